@@ -1,0 +1,124 @@
+#include "driver/catalogue_entry.h"
+
+#include "classify/header_kind.h"
+#include "driver/check_sites.h"
+#include "io/error_code.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+constexpr std::string_view JasMarker = " <JAS> ";
+constexpr std::string_view ClusterColumnText = "                  Cluster                ";
+static_assert(ClusterColumnText.size() == 41);
+
+struct SourceLines {
+    Text first;
+    Text second;
+};
+
+SourceLines ReadSourceLines(std::string_view source_path, const DirectoryEntry& entry)
+{
+    TextFile source;
+    AssignFileInDirectory(source, source_path, entry.FullName);
+    OpenForReading(source);
+    CheckIo(SiteSourceOpen);
+    SourceLines lines;
+    lines.first = ReadLine(source);
+    CheckIo(SiteSourceFirstLine);
+    lines.second = ReadLine(source);
+    CheckIo(SiteSourceSecondLine);
+    CloseFile(source);
+    CheckIo(SiteSourceClose);
+    return lines;
+}
+
+template <std::size_t Capacity>
+BoundedText<Capacity> PaddedTo(std::string_view text, std::size_t width)
+{
+    BoundedText<Capacity> padded = text;
+    while (padded.size() < width)
+        padded.append(" ");
+    return padded;
+}
+
+// Each piece is its own write, checked at once. The line is never assembled
+// into one text: an entry may be longer than the 255 characters a text holds.
+struct EntryWriter {
+    TextFile& catalogue;
+    std::uint16_t piece = 0;
+
+    void Write(std::string_view text)
+    {
+        WriteText(catalogue, text);
+        CheckIo(static_cast<std::uint16_t>(SiteEntryPiece + ++piece));
+    }
+
+    void EndLine()
+    {
+        WriteLine(catalogue);
+        CheckIo(static_cast<std::uint16_t>(SiteEntryPiece + ++piece));
+    }
+};
+
+void WriteMessageHeaderPieces(EntryWriter& writer, const SourceLines& lines)
+{
+    const Text& l1 = lines.first;
+    int at = FindText("@", l1);
+    // The character just before the "@" is left out of the to-field.
+    BoundedText<10> to_field = PaddedTo<10>(SubText(l1, 1, at - 2), 8);
+    BoundedText<10> at_field = PaddedTo<10>(SubText(l1, at + 1, 6), 8);
+    writer.Write(Join(to_field, " ", at_field, " "));
+    writer.Write(SubText(l1, 21, 7));
+    writer.Write(SubText(l1, 28, 9));
+    writer.Write(SubText(l1, 47, 7));
+    writer.Write(lines.second);
+}
+
+void WriteJasListingPieces(EntryWriter& writer, const SourceLines& lines)
+{
+    const Text& l2 = lines.second;
+    writer.Write(Join(SubText(l2, 19, 8), " "));
+    writer.Write(Join(SubText(l2, 27, 8), " "));
+    // The FROM column comes a second time, where a message entry has the
+    // text after "de:".
+    writer.Write(SubText(l2, 19, 7));
+    // The listing gives the date month first and without a year: the day
+    // and month are turned round and the year of the run is used.
+    writer.Write(Join(SubText(l2, 9, 2), "."));
+    writer.Write(Join(SubText(l2, 6, 2), "."));
+    writer.Write(Join(SubText(DateStamp(), 10, 2), " "));
+    writer.Write(JasMarker);
+    writer.Write(SubText(l2, 35, 40));
+}
+
+void WriteClusterMessagePieces(EntryWriter& writer, const SourceLines& lines)
+{
+    writer.Write(ClusterColumnText);
+    writer.Write(SubText(lines.first, 51, 40));
+}
+
+} // namespace
+
+void WriteCatalogueEntry(std::string_view source_path, std::uint16_t disk_number,
+                         const DirectoryEntry& entry, TextFile& catalogue)
+{
+    // The source is read and closed before the catalogue sees a byte.
+    SourceLines lines = ReadSourceLines(source_path, entry);
+    Text entry_prefix = Join(ZeroPadNumber(disk_number, 4), " ");
+    BoundedText<12> padded_name = PaddedTo<12>(entry.Name, 12);
+
+    HeaderKind kind = ClassifyHeaderLine(lines.first);
+    if (kind != KindMessageHeader && kind != KindJasListing && kind != KindClusterMessage)
+        return;
+
+    EntryWriter writer{catalogue};
+    writer.Write(entry_prefix);
+    writer.Write(Join(padded_name, " "));
+    if (kind == KindMessageHeader)
+        WriteMessageHeaderPieces(writer, lines);
+    else if (kind == KindJasListing)
+        WriteJasListingPieces(writer, lines);
+    else
+        WriteClusterMessagePieces(writer, lines);
+    writer.EndLine();
+}

@@ -1,0 +1,57 @@
+// The platform services of the catalogue run: directory search, file
+// attributes and today's date.
+#pragma once
+
+#include <cstdint>
+#include <dirent.h>
+
+#include "text/bounded_text.h"
+#include "text/text_helpers.h"
+
+// One result of the directory search.
+struct DirectoryEntry {
+    // The short name the catalogue shows: the host name cut to 12 characters.
+    BoundedText<12> Name;
+    // The host name byte for byte; the file is opened by it, and the ".EXE"
+    // and catalogue tests are made on it.
+    Text FullName;
+};
+
+// A search in progress. The listing is read in large blocks into the record
+// itself, so a directory of any size costs the same memory.
+struct DirectorySearch {
+    int handle = -1;
+    BoundedText<MaxTextLength> name_pattern;
+    alignas(dirent64) unsigned char listing[32768] = {};
+    std::size_t position = 0;
+    std::size_t end = 0;
+};
+
+// Starts a search for the ordinary files that match the DOS-form pattern
+// (for example "a:\*.*"), and yields the first. False when nothing matches,
+// or when the directory is missing or cannot be listed.
+bool FindFirst(DirectorySearch& search, std::string_view pattern, DirectoryEntry& entry);
+
+// Yields the next entry of the search. False when there are no more, or the
+// listing fails half way; either ends the search.
+bool FindNext(DirectorySearch& search, DirectoryEntry& entry);
+
+// File attributes as DOS keeps them; only these two are ever set.
+enum FileAttribute : std::uint8_t {
+    AttributeReadOnly = 0x01,
+    AttributeArchive = 0x20,
+};
+
+// Archive alone makes a regular file writable (like "chmod +w" under the
+// umask), read-only alone takes every write permission away. Anything that is
+// not a regular file is left alone, and failures are ignored.
+void SetFileAttributes(std::string_view dos_path, FileAttribute attribute);
+
+// True when anything at all is found at the DOS-form path.
+bool FileExists(std::string_view dos_path);
+
+// Today's local date, weekday included.
+CalendarDate TodaysDate();
+
+// The 11-character stamp of today's date.
+Text DateStamp();

@@ -1,0 +1,126 @@
+// A byte string with a fixed capacity that silently cuts what does not fit.
+//
+// Every text of the program is a BoundedText. The catalogue's fixed columns
+// and the way over-long values are shortened follow from the capacities, so
+// the cut happens here, in one place, on every assignment and every join.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The largest capacity; joins and function results use it.
+inline constexpr std::size_t MaxTextLength = 255;
+
+template <std::size_t Capacity>
+struct BoundedText {
+    static_assert(Capacity >= 1 && Capacity <= MaxTextLength);
+
+    char bytes[Capacity] = {};
+    std::uint8_t length = 0;
+
+    constexpr BoundedText() = default;
+
+    // Texts are values: building one from any other text keeps what fits.
+    constexpr BoundedText(std::string_view text) { assign(text); }
+    constexpr BoundedText(const char* text) { assign(text); }
+
+    template <std::size_t Other>
+    constexpr BoundedText(const BoundedText<Other>& other) { assign(other); }
+
+    constexpr BoundedText& operator=(std::string_view text) { return assign(text); }
+
+    template <std::size_t Other>
+    constexpr BoundedText& operator=(const BoundedText<Other>& other) { return assign(other); }
+
+    constexpr operator std::string_view() const { return {bytes, length}; }
+    constexpr std::string_view view() const { return {bytes, length}; }
+    constexpr std::size_t size() const { return length; }
+    constexpr bool empty() const { return length == 0; }
+
+    // Appends what still fits and drops the rest.
+    constexpr BoundedText& append(std::string_view text)
+    {
+        std::size_t room = Capacity - length;
+        std::size_t taken = text.size() < room ? text.size() : room;
+        for (std::size_t i = 0; i < taken; ++i)
+            bytes[length + i] = text[i];
+        length = static_cast<std::uint8_t>(length + taken);
+        return *this;
+    }
+
+private:
+    constexpr BoundedText& assign(std::string_view text)
+    {
+        // The source may be this text itself, so copy before changing length.
+        std::size_t taken = text.size() < Capacity ? text.size() : Capacity;
+        for (std::size_t i = 0; i < taken; ++i)
+            bytes[i] = text[i];
+        length = static_cast<std::uint8_t>(taken);
+        return *this;
+    }
+};
+
+// The type of temporaries, lines and function results.
+using Text = BoundedText<MaxTextLength>;
+
+template <std::size_t A, std::size_t B>
+constexpr bool operator==(const BoundedText<A>& left, const BoundedText<B>& right)
+{
+    return left.view() == right.view();
+}
+
+template <std::size_t A>
+constexpr bool operator==(const BoundedText<A>& left, std::string_view right)
+{
+    return left.view() == right;
+}
+
+// Joins any number of texts; the result holds at most 255 characters.
+template <typename... Parts>
+constexpr Text Join(const Parts&... parts)
+{
+    Text joined;
+    (joined.append(std::string_view(parts)), ...);
+    return joined;
+}
+
+// The characters from index (counted from 1) for count characters, stopping
+// at the end of s. An index below 1 counts as 1, a negative count as 0.
+constexpr Text SubText(std::string_view s, int index, int count)
+{
+    if (index < 1)
+        index = 1;
+    if (count < 0)
+        count = 0;
+    std::size_t start = static_cast<std::size_t>(index) - 1;
+    if (start >= s.size())
+        return Text();
+    return Text(s.substr(start, static_cast<std::size_t>(count)));
+}
+
+// The position (from 1) of the first occurrence of sub in s, or 0.
+constexpr int FindText(std::string_view sub, std::string_view s)
+{
+    if (s.empty() || sub.empty())
+        return 0;
+    std::size_t found = s.find(sub);
+    return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
+}
+
+// The decimal digits of value, without leading zeros.
+constexpr Text NumberText(std::uint32_t value)
+{
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    Text text;
+    while (count > 0) {
+        char digit = digits[--count];
+        text.append(std::string_view(&digit, 1));
+    }
+    return text;
+}

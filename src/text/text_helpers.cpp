@@ -1,0 +1,59 @@
+#include "text/text_helpers.h"
+
+namespace {
+
+unsigned char UpperByte(unsigned char byte)
+{
+    if (byte >= 'a' && byte <= 'z')
+        return static_cast<unsigned char>(byte - 'a' + 'A');
+    switch (byte) {
+    case 0x84: return 0x8E; // ä
+    case 0x94: return 0x99; // ö
+    case 0x81: return 0x9A; // ü
+    default: return byte;
+    }
+}
+
+BoundedText<2> TwoDigits(int value)
+{
+    BoundedText<2> text = NumberText(static_cast<std::uint32_t>(value % 100));
+    if (value % 100 < 10)
+        text = Join("0", text);
+    return text;
+}
+
+} // namespace
+
+Text UpperText(std::string_view s)
+{
+    Text upper = s;
+    for (std::size_t i = 0; i < upper.size(); ++i)
+        upper.bytes[i] = static_cast<char>(UpperByte(static_cast<unsigned char>(upper.bytes[i])));
+    return upper;
+}
+
+BoundedText<5> ZeroPadNumber(std::uint16_t value, int width)
+{
+    BoundedText<5> text = NumberText(value);
+    if (width > 0) {
+        for (int missing = width - static_cast<int>(text.size()); missing > 0; --missing)
+            text = Join("0", text);
+    }
+    return text;
+}
+
+Text DateStampOf(const CalendarDate& date)
+{
+    static constexpr std::string_view WeekdayNames = "SoMoDiMiDoFrSa";
+    int weekday = date.weekday >= 0 && date.weekday <= 6 ? date.weekday : 0;
+    return Join(WeekdayNames.substr(static_cast<std::size_t>(2 * weekday), 2), " ",
+                TwoDigits(date.day), ".", TwoDigits(date.month), ".", TwoDigits(date.year));
+}
+
+Text JoinedParameters(std::span<const char* const> parameters)
+{
+    Text joined;
+    for (const char* parameter : parameters)
+        joined.append(parameter).append(" ");
+    return joined;
+}
