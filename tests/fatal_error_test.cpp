@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/error_code.h"
+#include "io/host_errors.h"
+
+namespace {
+
+TEST(FatalMessage, HasTheFixedForm)
+{
+    const struct {
+        std::uint16_t code, operation, site;
+        const char* expected;
+    } cases[] = {
+        {2, 0x3D, 0x20, "Runtime error 002 at 003D:0020."},
+        {106, 0x0A, 0x11, "Runtime error 106 at 000A:0011."},
+        {162, 0x40, 0xABCD, "Runtime error 162 at 0040:ABCD."},
+        {5, 0, 0xFFFF, "Runtime error 005 at 0000:FFFF."},
+    };
+    for (const auto& c : cases) {
+        FatalMessage message = FormatFatalMessage(c.code, c.operation, c.site);
+        EXPECT_EQ(std::string(message.bytes, static_cast<std::size_t>(message.length)), c.expected);
+    }
+}
+
+TEST(FatalErrorDeathTest, ExitsWithTheCodeAsStatus)
+{
+    TakeErrorCode();
+    EXPECT_EXIT(
+        {
+            SetErrorCode(101, OperationWrite);
+            CheckIo(0x15);
+        },
+        ::testing::ExitedWithCode(101), "");
+    EXPECT_EXIT(FatalError(3, OperationOpen, 0x12), ::testing::ExitedWithCode(3), "");
+}
+
+TEST(ErrorCode, TakeReturnsAndClearsTheFirstCode)
+{
+    TakeErrorCode();
+    EXPECT_FALSE(ErrorPending());
+    SetErrorCode(2, OperationOpen);
+    SetErrorCode(5, OperationOpen);
+    EXPECT_TRUE(ErrorPending());
+    EXPECT_EQ(TakeErrorCode(), 2);
+    EXPECT_EQ(TakeErrorCode(), 0);
+    CheckIo(1); // nothing pending: no stop
+}
+
+TEST(HostErrors, MapToTheDosCodes)
+{
+    const struct {
+        int error;
+        std::uint16_t code;
+    } cases[] = {
+        {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4}, {ENFILE, 4},
+        {EACCES, 5},  {EPERM, 5},        {EISDIR, 5}, {ETXTBSY, 5}, {EEXIST, 80},
+        {ENOSPC, 101}, {EDQUOT, 101},    {EFBIG, 101}, {EROFS, 150}, {ENXIO, 152},
+        {ENODEV, 152}, {ENOMEDIUM, 152}, {EIO, 162},  {EPIPE, 162}, {EBADF, 162},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CodeForHostError(c.error, "/tmp/x"), c.code) << c.error;
+    EXPECT_EQ(CodeForHostError(ENOENT, "/tmp/missing-file"), 2);
+    EXPECT_EQ(CodeForHostError(ENOENT, "/no-such-directory-here/file"), 3);
+    EXPECT_EQ(CodeForHostError(ENOENT, "bare-name"), 2);
+    EXPECT_EQ(CodeForHostError(ENOENT, "/tmp/x/y/z/..//"), 3);
+}
+
+} // namespace

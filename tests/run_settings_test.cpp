@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/run_settings.h"
+
+namespace {
+
+struct SettingsCase {
+    const char* name;
+    std::vector<const char*> parameters;
+    std::string source;
+    std::string catalogue;
+    bool usage;
+};
+
+TEST(RunSettings, OptionsDefaultsAndTheUsageTest)
+{
+    const std::string long_value(300, 'v');
+    const std::string long_option = "/S" + long_value;
+    const SettingsCase cases[] = {
+        {"no parameters", {}, "a:", "d:\\afu", false},
+        {"value taken as typed", {"/sB:\\msgs"}, "B:\\msgs", "d:\\afu", false},
+        {"both options", {"/S/home/op/disk12", "/d/home/op/afu.txt"}, "/home/op/disk12", "/home/op/afu.txt", false},
+        {"later replaces earlier", {"/SA:", "/SB:"}, "B:", "d:\\afu", false},
+        {"bare option gives the default", {"/S"}, "a:", "d:\\afu", false},
+        {"bare option after a value", {"/Sx:", "/S"}, "a:", "d:\\afu", false},
+        {"option must start the parameter", {"x/Sfoo", " /Sbar"}, "a:", "d:\\afu", false},
+        {"other parameters ignored", {"-v", "/X", "Dfoo"}, "a:", "d:\\afu", false},
+        {"question mark alone", {"?"}, "a:", "d:\\afu", true},
+        {"slash question mark", {"/?"}, "a:", "d:\\afu", true},
+        {"question mark inside a value", {"/Dcat?.txt"}, "a:", "cat?.txt", true},
+        // The parameter itself is a 255-character text, so 253 remain after "/S".
+        {"long path kept to 255", {long_option.c_str()}, long_value.substr(0, 253), "d:\\afu", false},
+    };
+    for (const auto& c : cases) {
+        RunSettings settings = ReadRunSettings(c.parameters);
+        EXPECT_EQ(settings.SourcePath, c.source) << c.name;
+        EXPECT_EQ(settings.CatalogPath, c.catalogue) << c.name;
+        EXPECT_EQ(UsageRequested(c.parameters), c.usage) << c.name;
+    }
+}
+
+TEST(RunSettings, PathsLongerThanDosPathsAreNotCut)
+{
+    // A cut at 80 would silently name another file on a host path.
+    std::string path = "/D/" + std::string(120, 'd') + "/catalogue.txt";
+    std::vector<const char*> parameters = {path.c_str()};
+    EXPECT_EQ(ReadRunSettings(parameters).CatalogPath, path.substr(2));
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "test_support.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace test_support {
+
+TemporaryDirectory::TemporaryDirectory()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "mirvel-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (made == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path = made;
+}
+
+TemporaryDirectory::~TemporaryDirectory()
+{
+    std::error_code ignored;
+    // Read-only catalogues and locked-down directories must not stop the clean-up.
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+        chmod(it->path().c_str(), 0700);
+    std::filesystem::remove_all(path, ignored);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+unsigned PermissionBits(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return 0xFFFFu;
+    return status.st_mode & 07777u;
+}
+
+namespace {
+
+void DrainInto(int fd, std::string& sink, bool& open)
+{
+    char chunk[4096];
+    ssize_t count = read(fd, chunk, sizeof chunk);
+    if (count > 0)
+        sink.append(chunk, static_cast<std::size_t>(count));
+    else if (count == 0 || errno != EINTR)
+        open = false;
+}
+
+} // namespace
+
+ProcessResult RunProgram(const ProcessOptions& options)
+{
+    int input_pipe[2], output_pipe[2], error_pipe[2];
+    if (pipe(input_pipe) != 0 || pipe(output_pipe) != 0 || pipe(error_pipe) != 0)
+        throw std::runtime_error("pipe failed");
+
+    // The sanitizer runtime must tolerate a preloaded libfaketime.
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "LANG=C",
+                                            "ASAN_OPTIONS=verify_asan_link_order=0"};
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> argv, envp;
+    for (const auto& argument : options.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& variable : environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+
+    pid_t child = fork();
+    if (child == 0) {
+        if (options.close_input)
+            close(STDIN_FILENO);
+        else
+            dup2(input_pipe[0], STDIN_FILENO);
+        dup2(output_pipe[1], STDOUT_FILENO);
+        dup2(error_pipe[1], STDERR_FILENO);
+        for (int fd : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1], error_pipe[0], error_pipe[1]})
+            close(fd);
+        if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
+            _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(input_pipe[0]);
+    close(output_pipe[1]);
+    close(error_pipe[1]);
+
+    // The input is small; a program that stops early must not block the test.
+    signal(SIGPIPE, SIG_IGN);
+    ssize_t ignored = write(input_pipe[1], options.input.data(), options.input.size());
+    (void)ignored;
+    close(input_pipe[1]);
+
+    ProcessResult result;
+    bool output_open = true, errors_open = true;
+    while (output_open || errors_open) {
+        pollfd fds[2] = {{output_pipe[0], POLLIN, 0}, {error_pipe[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        if (output_open && (fds[0].revents & (POLLIN | POLLHUP)))
+            DrainInto(output_pipe[0], result.output, output_open);
+        if (errors_open && (fds[1].revents & (POLLIN | POLLHUP)))
+            DrainInto(error_pipe[0], result.errors, errors_open);
+    }
+    close(output_pipe[0]);
+    close(error_pipe[0]);
+
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+ProcessResult RunMirvel(const ProcessOptions& options)
+{
+    ProcessOptions with_program = options;
+    with_program.arguments.insert(with_program.arguments.begin(), MIRVEL_EXECUTABLE);
+    return RunProgram(with_program);
+}
+
+std::string FakeTimeLibrary()
+{
+    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                  "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                                  "/usr/lib/faketime/libfaketime.so.1"}) {
+        if (access(candidate, R_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
+
+} // namespace test_support

@@ -1,0 +1,51 @@
+// Helpers shared by the tests: temporary directories, files as bytes, and
+// running the real mirvel executable as a process.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// A fresh directory, removed with everything in it when the test ends.
+struct TemporaryDirectory {
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    std::filesystem::path path;
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+bool Exists(const std::string& path);
+unsigned PermissionBits(const std::string& path);
+
+struct ProcessResult {
+    int exit_status = -1; // -1 when the process did not exit normally
+    int signal = 0;
+    std::string output;  // standard output
+    std::string errors;  // standard error
+};
+
+struct ProcessOptions {
+    std::vector<std::string> arguments;
+    std::string input;                    // piped on standard input
+    std::vector<std::string> environment; // NAME=value, added to a clean environment
+    std::string working_directory;
+    bool close_input = false;             // standard input closed, not a pipe
+};
+
+// Runs the mirvel built with the tests.
+ProcessResult RunMirvel(const ProcessOptions& options);
+
+// Runs any program (the first argument) the same way.
+ProcessResult RunProgram(const ProcessOptions& options);
+
+// The preload that pins the clock, or empty when libfaketime is missing.
+std::string FakeTimeLibrary();
+
+} // namespace test_support

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "text/text_helpers.h"
+
+namespace {
+
+TEST(UpperText, ChangesOnlyLatinLettersAndTheThreeUmlauts)
+{
+    // 'qq1abc öäü ß' in code page 437.
+    EXPECT_EQ(UpperText("qq1abc \x94\x84\x81 \xE1"), "QQ1ABC \x99\x8E\x9A \xE1");
+    EXPECT_EQ(UpperText("az@[`{"), "AZ@[`{");
+    EXPECT_EQ(UpperText("/sb:\\msgs"), "/SB:\\MSGS");
+    // Other accented letters and the upper-case umlauts stay.
+    EXPECT_EQ(UpperText("\x82\x8E\x99\x9A\xA4"), "\x82\x8E\x99\x9A\xA4");
+    EXPECT_EQ(UpperText(""), "");
+}
+
+TEST(UpperText, EveryByteMapsAsTheTableSays)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        char in = static_cast<char>(byte);
+        Text upper = UpperText(std::string_view(&in, 1));
+        int expected = byte;
+        if (byte >= 'a' && byte <= 'z')
+            expected = byte - 32;
+        else if (byte == 0x84)
+            expected = 0x8E;
+        else if (byte == 0x94)
+            expected = 0x99;
+        else if (byte == 0x81)
+            expected = 0x9A;
+        ASSERT_EQ(upper.size(), 1u);
+        EXPECT_EQ(static_cast<unsigned char>(upper.bytes[0]), expected) << byte;
+    }
+}
+
+TEST(ZeroPadNumber, PadsToTheWidthAndKeepsLongerNumbers)
+{
+    const struct {
+        std::uint16_t value;
+        int width;
+        const char* expected;
+    } cases[] = {
+        {7, 4, "0007"}, {0, 4, "0000"}, {999, 4, "0999"}, {1234, 4, "1234"},
+        {65535, 4, "65535"}, {12, 0, "12"}, {12, -3, "12"}, {5, 5, "00005"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZeroPadNumber(c.value, c.width), c.expected) << c.value;
+}
+
+TEST(DateStamp, FormatsWeekdayDayMonthAndTwoDigitYear)
+{
+    const struct {
+        CalendarDate date;
+        const char* expected;
+    } cases[] = {
+        {{2004, 3, 7, 0}, "So 07.03.04"},  {{1993, 8, 5, 4}, "Do 05.08.93"},
+        {{2000, 1, 1, 6}, "Sa 01.01.00"},  {{2026, 12, 22, 2}, "Di 22.12.26"},
+        {{1999, 10, 31, 0}, "So 31.10.99"}, {{2101, 11, 10, 1}, "Mo 10.11.01"},
+        {{2024, 5, 15, 3}, "Mi 15.05.24"}, {{2024, 5, 17, 5}, "Fr 17.05.24"},
+    };
+    for (const auto& c : cases) {
+        Text stamp = DateStampOf(c.date);
+        EXPECT_EQ(stamp, c.expected);
+        EXPECT_EQ(stamp.size(), 11u);
+    }
+}
+
+TEST(JoinedParameters, EachParameterIsFollowedByABlank)
+{
+    const char* two[] = {"/Sa:", "/Dx"};
+    EXPECT_EQ(JoinedParameters(two), "/Sa: /Dx ");
+    EXPECT_EQ(JoinedParameters({}), "");
+
+    std::string long_parameter(300, 'p');
+    const char* one_long[] = {long_parameter.c_str(), "?"};
+    Text joined = JoinedParameters(one_long);
+    EXPECT_EQ(joined.size(), 255u);
+    // A "?" beyond the 255th character is not seen.
+    EXPECT_EQ(FindText("?", joined), 0);
+}
+
+} // namespace
