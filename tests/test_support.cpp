@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <csignal>
 #include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -121,10 +122,18 @@ ProcessResult RunProgram(const ProcessOptions& options)
 
     ProcessResult result;
     bool output_open = true, errors_open = true;
+    int waited_ms = 0;
     while (output_open || errors_open) {
         pollfd fds[2] = {{output_pipe[0], POLLIN, 0}, {error_pipe[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        int ready = poll(fds, 2, 100);
+        if (ready < 0 && errno != EINTR)
             break;
+        if (ready == 0 && (waited_ms += 100) >= options.timeout_ms) {
+            // A hang is a failure of its own, not a stuck test run.
+            kill(child, SIGKILL);
+            result.timed_out = true;
+            break;
+        }
         if (output_open && (fds[0].revents & (POLLIN | POLLHUP)))
             DrainInto(output_pipe[0], result.output, output_open);
         if (errors_open && (fds[1].revents & (POLLIN | POLLHUP)))

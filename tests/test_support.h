@@ -27,6 +27,7 @@ unsigned PermissionBits(const std::string& path);
 struct ProcessResult {
     int exit_status = -1; // -1 when the process did not exit normally
     int signal = 0;
+    bool timed_out = false;
     std::string output;  // standard output
     std::string errors;  // standard error
 };
@@ -37,6 +38,7 @@ struct ProcessOptions {
     std::vector<std::string> environment; // NAME=value, added to a clean environment
     std::string working_directory;
     bool close_input = false;             // standard input closed, not a pipe
+    int timeout_ms = 30000;
 };
 
 // Runs the mirvel built with the tests.

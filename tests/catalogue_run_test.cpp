@@ -1,0 +1,288 @@
+// End-to-end runs of the real executable: the prompt, opening the
+// catalogue, the directory walk and the closing line.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run_fixture.h"
+
+namespace {
+
+using namespace test_support;
+
+// A mailbox header that gets an entry, so a test can see whether a file was read.
+const std::string MessageFile =
+    "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 1234z #4711 123 Bytes\r\nTest message\r\n";
+
+TEST_F(CatalogueRunTest, EmptyDirectoryCreatesACatalogueWithTheClosingLineOnly)
+{
+    ProcessResult result = Run();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, Prompt);
+    EXPECT_EQ(Catalogue(), PinnedClosingLine);
+    EXPECT_EQ(PermissionBits(catalogue) & 0222u, 0u) << "the catalogue must end read-only";
+}
+
+TEST_F(CatalogueRunTest, TodaysDateWithoutAPinnedClock)
+{
+    ProcessOptions options;
+    options.arguments = {"/S" + source, "/D" + catalogue};
+    options.input = "1\n";
+    options.environment = {"TZ=UTC"};
+    time_t before = time(nullptr);
+    ProcessResult result = RunMirvel(options);
+    time_t after = time(nullptr);
+    ASSERT_EQ(result.exit_status, 0);
+    auto stamp = [](time_t moment) {
+        static const char* names[] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+        struct tm local;
+        gmtime_r(&moment, &local);
+        char text[40];
+        snprintf(text, sizeof text, "----- %s %02d.%02d.%02d -----\r\n", names[local.tm_wday], local.tm_mday,
+                 local.tm_mon + 1, local.tm_year % 100);
+        return std::string(text);
+    };
+    std::string closing = Catalogue();
+    EXPECT_TRUE(closing == stamp(before) || closing == stamp(after)) << closing;
+}
+
+TEST_F(CatalogueRunTest, ASecondRunAppendsAfterTheFirstClosingLine)
+{
+    ASSERT_EQ(Run().exit_status, 0);
+    AddSource("MSG1.TXT", MessageFile);
+    ProcessResult second = Run("3\n");
+    ASSERT_EQ(second.exit_status, 0);
+    EXPECT_EQ(second.output, Prompt + "MSG1.TXT\n");
+    std::string expected = PinnedClosingLine +
+                           "0003 MSG1.TXT     QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" +
+                           PinnedClosingLine;
+    EXPECT_EQ(Catalogue(), expected);
+    EXPECT_EQ(PermissionBits(catalogue) & 0222u, 0u);
+}
+
+TEST_F(CatalogueRunTest, ACtrlZAtTheEndOfTheCatalogueIsReplaced)
+{
+    WriteBytes(catalogue, "old entry\r\n\x1A");
+    chmod(catalogue.c_str(), 0444);
+    ASSERT_EQ(Run().exit_status, 0);
+    EXPECT_EQ(Catalogue(), "old entry\r\n" + PinnedClosingLine);
+}
+
+TEST_F(CatalogueRunTest, OnlyUpperCaseExeNamesArePassedOver)
+{
+    AddSource("SETUP.EXE", MessageFile);
+    AddSource("GAME.EXE.TXT", MessageFile);
+    AddSource("setup.exe", MessageFile);
+    ProcessResult result = Run();
+    ASSERT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, Prompt + "setup.exe\n");
+    EXPECT_EQ(Catalogue(), "0012 setup.exe    QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" +
+                               PinnedClosingLine);
+}
+
+TEST_F(CatalogueRunTest, ACatalogueNamedLikeASourceFileIsSkippedOnlyAsABareName)
+{
+    AddSource("AFU.TXT", MessageFile);
+    working_directory = source;
+    ProcessResult bare = RunWith("1\n", {"/S.", "/DAFU.TXT"});
+    ASSERT_EQ(bare.exit_status, 0);
+    EXPECT_EQ(bare.output, Prompt);
+    EXPECT_EQ(ReadBytes(source + "/AFU.TXT"), MessageFile + PinnedClosingLine);
+
+    // With a directory in front the name never equals a file's name, so the
+    // catalogue reads itself like any other file.
+    chmod((source + "/AFU.TXT").c_str(), 0644);
+    ProcessResult prefixed = RunWith("2\n", {"/S.", "/D./AFU.TXT"});
+    ASSERT_EQ(prefixed.exit_status, 0);
+    EXPECT_EQ(prefixed.output, Prompt + "AFU.TXT\n");
+    EXPECT_EQ(ReadBytes(source + "/AFU.TXT"),
+              MessageFile + PinnedClosingLine +
+                  "0002 AFU.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" +
+                  PinnedClosingLine);
+}
+
+TEST_F(CatalogueRunTest, HiddenFilesDirectoriesDevicesAndFifosAreNeverVisited)
+{
+    AddSource(".hidden", MessageFile);
+    AddSource("REAL.TXT", "plain text\r\n");
+    mkdir((source + "/SUBDIR").c_str(), 0755);
+    WriteBytes(source + "/SUBDIR/INNER.TXT", MessageFile);
+    ASSERT_EQ(mkfifo((source + "/PIPE").c_str(), 0644), 0);
+    symlink("/dev/null", (source + "/NULLDEV").c_str());
+    symlink("missing-target", (source + "/BROKEN").c_str());
+    symlink("REAL.TXT", (source + "/LINK.TXT").c_str());
+    ProcessResult result = Run();
+    ASSERT_FALSE(result.timed_out) << "a FIFO was opened";
+    ASSERT_EQ(result.exit_status, 0);
+    // A link to a regular file is a regular file; the order is the directory's.
+    std::string echoed = result.output.substr(Prompt.size());
+    EXPECT_TRUE(echoed == "REAL.TXT\nLINK.TXT\n" || echoed == "LINK.TXT\nREAL.TXT\n") << echoed;
+    EXPECT_EQ(Catalogue(), PinnedClosingLine);
+}
+
+TEST_F(CatalogueRunTest, AnInvalidNumberStopsBeforeTheCatalogueIsTouched)
+{
+    const struct {
+        std::string input;
+        std::string message;
+    } cases[] = {
+        {"12abc\n", "Runtime error 106 at 000A:0011.\r\n"},
+        {"\n  \n$\n", "Runtime error 106 at 000A:0011.\r\n"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult result = Run(c.input);
+        EXPECT_EQ(result.exit_status, 106);
+        EXPECT_EQ(result.output, Prompt + c.message);
+        EXPECT_FALSE(Exists(catalogue));
+    }
+}
+
+TEST_F(CatalogueRunTest, TheNumberKeepsItsLow16Bits)
+{
+    AddSource("M.TXT", MessageFile);
+    const struct {
+        std::string input;
+        std::string prefix;
+    } cases[] = {
+        {"-1\n", "65535 "}, {"65541\n", "0005 "}, {"$1F\n", "0031 "}, {"", "0000 "}, {"  \n\n 7 trailing\n", "0007 "},
+    };
+    for (const auto& c : cases) {
+        unlink(catalogue.c_str());
+        ProcessResult result = Run(c.input);
+        ASSERT_EQ(result.exit_status, 0) << c.input;
+        EXPECT_EQ(Catalogue().substr(0, c.prefix.size()), c.prefix) << c.input;
+    }
+}
+
+TEST_F(CatalogueRunTest, ACatalogueInAMissingDirectoryStopsWithCode3)
+{
+    ProcessResult result = RunWith("1\n", {"/S" + source, "/D" + directory / "missing/afu.txt"});
+    EXPECT_EQ(result.exit_status, 3);
+    EXPECT_EQ(result.output, Prompt + "Runtime error 003 at 003C:0013.\r\n");
+}
+
+TEST_F(CatalogueRunTest, ADeviceAsTheCatalogueIsWrittenAndLeftAsItWas)
+{
+    AddSource("M.TXT", MessageFile);
+    unsigned before = PermissionBits("/dev/null");
+    ProcessResult result = RunWith("1\n", {"/S" + source, "/D/dev/null"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, Prompt + "M.TXT\n");
+    EXPECT_EQ(PermissionBits("/dev/null"), before);
+}
+
+TEST_F(CatalogueRunTest, AFifoAsTheCatalogueGetsTheLines)
+{
+    std::string fifo = directory / "catalogue.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ProcessResult result = RunWith("1\n", {"/S" + source, "/D" + fifo});
+    EXPECT_EQ(result.exit_status, 0);
+    char bytes[128] = {};
+    ssize_t count = read(reader, bytes, sizeof bytes);
+    close(reader);
+    EXPECT_EQ(std::string(bytes, count > 0 ? static_cast<std::size_t>(count) : 0), PinnedClosingLine);
+    EXPECT_EQ(PermissionBits(fifo), 0644u);
+}
+
+TEST_F(CatalogueRunTest, AMissingSourceDirectoryStillGetsTheClosingLine)
+{
+    ProcessResult result = RunWith("1\n", {"/S" + directory / "no-such-disk", "/D" + catalogue});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, Prompt);
+    EXPECT_EQ(Catalogue(), PinnedClosingLine);
+}
+
+TEST_F(CatalogueRunTest, ASourceFileThatCannotBeOpenedStopsTheRunAfterItsEcho)
+{
+    AddSource("LOCKED.TXT", MessageFile);
+    chmod((source + "/LOCKED.TXT").c_str(), 0);
+    std::vector<std::string> arguments = {MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue};
+    ProcessOptions options;
+    if (geteuid() == 0) {
+        // Root reads anything; an unprivileged user meets the real refusal.
+        if (access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "setpriv is not installed";
+        chmod(directory.path.c_str(), 0777);
+        chmod(source.c_str(), 0777);
+        arguments.insert(arguments.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    options.arguments = arguments;
+    options.input = "1\n";
+    ProcessResult result = RunProgram(options);
+    EXPECT_EQ(result.exit_status, 5) << result.errors;
+    EXPECT_EQ(result.output, Prompt + "LOCKED.TXT\nRuntime error 005 at 003D:0020.\r\n");
+    EXPECT_EQ(Catalogue(), "");
+    EXPECT_NE(PermissionBits(catalogue) & 0200u, 0u) << "a stopped run leaves the catalogue writable";
+}
+
+TEST_F(CatalogueRunTest, LongNamesAreReadAndShownCutTo12)
+{
+    AddSource("a-very-long-message-name.txt", MessageFile);
+    AddSource("back\\slash", MessageFile);
+    ProcessResult result = Run();
+    ASSERT_EQ(result.exit_status, 0);
+    std::string echoed = result.output.substr(Prompt.size());
+    EXPECT_TRUE(echoed == "a-very-long-\nback\\slash\n" || echoed == "back\\slash\na-very-long-\n") << echoed;
+    std::string catalogue_text = Catalogue();
+    EXPECT_NE(catalogue_text.find("0012 a-very-long- QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n"),
+              std::string::npos);
+    EXPECT_NE(catalogue_text.find("0012 back\\slash   QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n"),
+              std::string::npos);
+}
+
+TEST_F(CatalogueRunTest, DriveLettersComeFromTheDriveVariables)
+{
+    AddSource("M.TXT", MessageFile);
+    std::string drive_d = directory / "drive-d";
+    mkdir(drive_d.c_str(), 0755);
+    ProcessResult result =
+        RunWith("4\n", {}, {"MIRVEL_DRIVE_A=" + source, "MIRVEL_DRIVE_D=" + drive_d});
+    ASSERT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, Prompt + "M.TXT\n");
+    EXPECT_EQ(ReadBytes(drive_d + "/afu"),
+              "0004 M.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" + PinnedClosingLine);
+}
+
+TEST_F(CatalogueRunTest, DefaultsWithoutDriveVariables)
+{
+    // No d: drive: the catalogue's path is not found.
+    ProcessResult no_catalogue_drive = RunWith("4\n", {"/S" + source});
+    EXPECT_EQ(no_catalogue_drive.exit_status, 3);
+    EXPECT_EQ(no_catalogue_drive.output, Prompt + "Runtime error 003 at 003C:0013.\r\n");
+
+    // No a: drive: nothing is found, the closing line is still written.
+    AddSource("M.TXT", MessageFile);
+    ProcessResult no_source_drive = RunWith("4\n", {"/D" + catalogue});
+    EXPECT_EQ(no_source_drive.exit_status, 0);
+    EXPECT_EQ(no_source_drive.output, Prompt);
+    EXPECT_EQ(Catalogue(), PinnedClosingLine);
+}
+
+TEST_F(CatalogueRunTest, UsageTextWithoutAPromptOrACatalogue)
+{
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"?"},
+                                               {"/Dcat?.txt"},
+                                               {"/S" + source, "/?"}}) {
+        ProcessResult result = RunWith("12\n", arguments);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.output, "\nusage: MIRVEL /Ssource_path /Ddest_file\n\n");
+    }
+    EXPECT_FALSE(Exists(directory / "cat?.txt"));
+    EXPECT_FALSE(Exists(catalogue));
+}
+
+TEST_F(CatalogueRunTest, AnExistingCatalogueThatCannotBeOpenedIsNeverReplaced)
+{
+    // A directory where the catalogue should be: it exists, so it is not created.
+    mkdir(catalogue.c_str(), 0755);
+    ProcessResult result = Run();
+    EXPECT_EQ(result.exit_status, 5);
+    EXPECT_EQ(result.output, Prompt + "Runtime error 005 at 003D:0012.\r\n");
+}
+
+} // namespace
