@@ -35,7 +35,15 @@ protected:
         ProcessOptions options;
         options.arguments = arguments;
         options.input = input;
-        options.environment = PinnedDate();
+        // A variable given here replaces the pinned one of the same name.
+        for (const auto& pinned : PinnedDate()) {
+            std::string name = pinned.substr(0, pinned.find('=') + 1);
+            bool replaced = false;
+            for (const auto& variable : environment)
+                replaced = replaced || variable.rfind(name, 0) == 0;
+            if (!replaced)
+                options.environment.push_back(pinned);
+        }
         options.environment.insert(options.environment.end(), environment.begin(), environment.end());
         options.working_directory = working_directory;
         return RunMirvel(options);

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Builds mirvel twice, as it ships and under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and runs every test in both builds.
+set -eu
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+run_suite() {
+    build_dir=$1
+    shift
+    cmake -S . -B "$build_dir" "$@"
+    cmake --build "$build_dir" -j "$jobs"
+    ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+}
+
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMIRVEL_SANITIZE=ON
