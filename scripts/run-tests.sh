@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer, and runs every test in both builds.
 set -eu
 cd "$(dirname "$0")/.."
+sh scripts/install-dependencies.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
 run_suite() {

@@ -2,6 +2,7 @@
 // compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -155,6 +156,43 @@ TEST_F(CatalogueEntryTest, SourceLineEndsAndBytesAreTakenAsTheyAre)
              "0007 UMLAUT.TXT   QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSGr\x81\xE1" "e aus M\x81nchen\r\n"},
         },
         "7");
+}
+
+} // namespace
+
+namespace {
+
+using namespace test_support;
+
+TEST_F(CatalogueRunTest, TheExampleDiskGetsOneLinePerRecognisedFile)
+{
+    ProcessResult result = RunWith("12\n", {"/S" MIRVEL_EXAMPLES_DIRECTORY, "/D" + catalogue});
+    ASSERT_EQ(result.exit_status, 0);
+    std::istringstream echoed(result.output.substr(Prompt.size()));
+    std::vector<std::string> names;
+    for (std::string name; std::getline(echoed, name);)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CLUSTER.TXT", "DISCONN.TXT", "DXSPOT.TXT", "JASLIST.TXT",
+                                               "MSG0815.TXT", "MSG0816.TXT", "NOTES.TXT", "NUMBERS.TXT",
+                                               "PROMPT.TXT", "RUDAK.TXT", "TOLOCAL.TXT", "TRANSFER.TXT"}));
+    std::istringstream lines(Catalogue());
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\r') << "every catalogue line ends in CR LF";
+        entries.push_back(line);
+    }
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries.back() + "\n", PinnedClosingLine);
+    entries.pop_back();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{
+                           "0012 CLUSTER.TXT                    Cluster                 AO-13 Transponder ab 22 UTC wieder akti\r",
+                           "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> Keplerdaten AO-13 vom 5. August\r",
+                           "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten AO-13 fuer August\r",
+                           "0012 MSG0816.TXT  QQ5KL    QQ0XYZ   QQ7MN  07.08.93 712 TECSuche Schaltplan fuer 2m-Endstufe\r",
+                       }));
 }
 
 } // namespace
