@@ -41,7 +41,8 @@ int NextByte(TextFile& input)
             input.end = count > 0 ? static_cast<std::size_t>(count) : 0;
             if (count <= 0) {
                 input.at_end = true;
-                if (count < 0)
+                // A closed standard input is no input at all, like an empty pipe.
+                if (count < 0 && errno != EBADF)
                     SetErrorCode(CodeForHostError(errno, nullptr), OperationRead);
                 return -1;
             }

@@ -219,6 +219,10 @@ bool Refill(TextFile& file)
         return false;
     }
     file.end = static_cast<std::size_t>(count);
+    // A file (not the keyboard) that gives less than a block has no more to
+    // give, which saves asking again only to hear so.
+    if (file.end < TextFileBufferSize && !file.is_console)
+        file.at_end = true;
     return true;
 }
 
@@ -279,7 +283,8 @@ void OpenForReading(TextFile& file)
         return;
     file.handle = handle;
     file.mode = FileMode::Reading;
-    file.is_device = !IsDiskFile(handle);
+    // The device flag only matters for writing; reading never asks for it.
+    file.is_device = false;
     ResetBuffer(file);
 }
 
