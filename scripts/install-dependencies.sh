@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing mirvel needs.
 set -eu
-packages="cmake g++ make libgtest-dev faketime"
+packages="cmake g++ make libgtest-dev faketime strace util-linux"
 missing=""
 for package in $packages; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,7 +87,12 @@ ProcessResult RunProgram(const ProcessOptions& options)
     // The sanitizer runtime must tolerate a preloaded libfaketime.
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "LANG=C",
                                             "ASAN_OPTIONS=verify_asan_link_order=0"};
-    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    // A later variable replaces an earlier one of the same name.
+    for (const auto& variable : options.environment) {
+        std::string name = variable.substr(0, variable.find('=') + 1);
+        std::erase_if(environment, [&](const std::string& old) { return old.rfind(name, 0) == 0; });
+        environment.push_back(variable);
+    }
     std::vector<char*> argv, envp;
     for (const auto& argument : options.arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -101,7 +107,25 @@ ProcessResult RunProgram(const ProcessOptions& options)
             close(STDIN_FILENO);
         else
             dup2(input_pipe[0], STDIN_FILENO);
-        dup2(output_pipe[1], STDOUT_FILENO);
+        if (options.close_output) {
+            close(STDOUT_FILENO);
+        } else if (!options.output_path.empty()) {
+            int output = open(options.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(output, STDOUT_FILENO);
+            close(output);
+        } else {
+            dup2(output_pipe[1], STDOUT_FILENO);
+        }
+        for (const auto& [resource, value] : options.limits) {
+            struct rlimit limit = {value, value};
+            setrlimit(resource, &limit);
+        }
+        signal(SIGINT, options.ignore_interrupt ? SIG_IGN : SIG_DFL);
+        // Nothing of the test runner's leaks into the program.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (!options.keep_descriptor_3 || fd != 3)
+                close(fd);
+        }
         dup2(error_pipe[1], STDERR_FILENO);
         for (int fd : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1], error_pipe[0], error_pipe[1]})
             close(fd);
@@ -118,7 +142,9 @@ ProcessResult RunProgram(const ProcessOptions& options)
     signal(SIGPIPE, SIG_IGN);
     ssize_t ignored = write(input_pipe[1], options.input.data(), options.input.size());
     (void)ignored;
-    close(input_pipe[1]);
+    bool interrupted = false;
+    if (!options.interrupt_when)
+        close(input_pipe[1]);
 
     ProcessResult result;
     bool output_open = true, errors_open = true;
@@ -136,11 +162,20 @@ ProcessResult RunProgram(const ProcessOptions& options)
         }
         if (output_open && (fds[0].revents & (POLLIN | POLLHUP)))
             DrainInto(output_pipe[0], result.output, output_open);
+        if (options.interrupt_when && !interrupted && options.interrupt_when(result.output)) {
+            interrupted = true;
+            kill(child, SIGINT);
+            usleep(100000);
+            ignored = write(input_pipe[1], options.input_after_interrupt.data(), options.input_after_interrupt.size());
+            close(input_pipe[1]);
+        }
         if (errors_open && (fds[1].revents & (POLLIN | POLLHUP)))
             DrainInto(error_pipe[0], result.errors, errors_open);
     }
     close(output_pipe[0]);
     close(error_pipe[0]);
+    if (options.interrupt_when && !interrupted)
+        close(input_pipe[1]);
 
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,15 @@ struct ProcessOptions {
     std::string working_directory;
     bool close_input = false;             // standard input closed, not a pipe
     int timeout_ms = 30000;
+    std::vector<std::pair<int, unsigned long>> limits; // setrlimit in the child
+    std::string output_path;              // standard output to this file instead of a pipe
+    bool close_output = false;            // standard output closed
+    bool ignore_interrupt = false;        // start with SIGINT ignored, as a background job
+    // Keeps standard input open after input, and sends SIGINT once this says
+    // so about the output so far; then input_after_interrupt follows.
+    std::function<bool(const std::string&)> interrupt_when;
+    std::string input_after_interrupt;
+    bool keep_descriptor_3 = false;       // pass the test's descriptor 3 on
 };
 
 // Runs the mirvel built with the tests.

@@ -100,13 +100,11 @@ std::int32_t ReadNumberFrom(TextFile& input)
     if (!isatty(input.handle)) {
         // Nothing echoed the typed line, so the screen's next output would
         // run on from the prompt.
-        bool code_was_pending = ErrorPending();
-        std::uint16_t earlier = code_was_pending ? TakeErrorCode() : 0;
+        // Its failure counts only when the number left no code of its own.
+        PendingError earlier = TakePendingError();
         WriteLine(Screen());
-        if (code_was_pending) {
-            TakeErrorCode();
-            SetErrorCode(earlier, OperationKeyboardInput);
-        }
+        if (earlier.code != 0)
+            RestorePendingError(earlier);
     }
     return value;
 }

@@ -43,6 +43,19 @@ std::uint16_t TakeErrorCode()
     return code;
 }
 
+PendingError TakePendingError()
+{
+    PendingError error{pending_code, pending_operation};
+    TakeErrorCode();
+    return error;
+}
+
+void RestorePendingError(PendingError error)
+{
+    pending_code = error.code;
+    pending_operation = error.operation;
+}
+
 void CheckIo(std::uint16_t site)
 {
     if (pending_code != 0)

@@ -36,6 +36,15 @@ void SetErrorCode(std::uint16_t code, FailedOperation operation);
 
 bool ErrorPending();
 
+// The pending failure as a whole, so that it can be put back after an
+// operation whose own failure must not count.
+struct PendingError {
+    std::uint16_t code = 0;
+    FailedOperation operation = OperationNone;
+};
+PendingError TakePendingError();
+void RestorePendingError(PendingError error);
+
 // Returns the pending code and clears it.
 std::uint16_t TakeErrorCode();
 

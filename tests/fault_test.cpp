@@ -1,0 +1,593 @@
+// Faults caused for real: full disks, file-size limits, read-only media,
+// refused permissions, exhausted file handles, injected I/O errors, keyboard
+// breaks and a screen that cannot be written. Whatever happens, the catalogue
+// keeps every byte it had before the run and gains only whole lines.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run_fixture.h"
+
+namespace {
+
+using namespace test_support;
+
+const std::string OldCatalogue = "0001 OLD.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSAltbestand\r\n"
+                                 "----- Do 05.08.93 -----\r\n";
+
+std::string Lines(const std::string& first, const std::string& second) { return first + "\r\n" + second + "\r\n"; }
+
+// Sources whose entries differ in length, the longest over 255 characters,
+// so that failures land inside lines, at their ends and across buffers.
+void AddFaultSources(CatalogueRunTest& test, const std::string& source)
+{
+    const std::string header = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
+    WriteBytes(source + "/A.TXT", Lines(header, "Kurz"));
+    WriteBytes(source + "/B.TXT", Lines(header, std::string(255, 'b')));
+    WriteBytes(source + "/C.TXT", Lines("NO.  DATE   UTC    FROM    TO      SUBJECT",
+                                        "4711 08/05 1432z  QQ1ABC  ALL     Keplerdaten AO-13 vom 5. August"));
+    WriteBytes(source + "/D.TXT", Lines("QQ9ZZ  Msg #1234  de QQ1ABC 05-Aug-1993 2130Z      AO-13 wieder aktiv",
+                                        "x"));
+    WriteBytes(source + "/E.TXT", Lines("plain text without an entry", "x"));
+    WriteBytes(source + "/F.TXT", Lines(header, std::string(100, 'f')));
+    (void)test;
+}
+
+std::string LastLine(const std::string& output)
+{
+    std::string trimmed = output;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
+        trimmed.pop_back();
+    std::size_t start = trimmed.rfind('\n');
+    return start == std::string::npos ? trimmed : trimmed.substr(start + 1);
+}
+
+// The catalogue must be the old bytes followed by a whole-line prefix of
+// what a complete run writes.
+void ExpectOldBytesThenWholeLines(const std::string& catalogue, const std::string& old, const std::string& complete,
+                                  const std::string& context)
+{
+    ASSERT_GE(catalogue.size(), old.size()) << context;
+    EXPECT_EQ(catalogue.substr(0, old.size()), old) << context;
+    std::string added = catalogue.substr(old.size());
+    EXPECT_EQ(complete.substr(0, added.size()), added) << context;
+    if (!added.empty())
+        EXPECT_EQ(added.substr(added.size() - 2), "\r\n") << context << ": a torn line";
+}
+
+class FaultTest : public CatalogueRunTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueRunTest::SetUp();
+        if (IsSkipped())
+            return;
+        AddFaultSources(*this, source);
+    }
+
+    // What a run writes when nothing fails, with the echo it shows.
+    std::string CompleteRun(std::string* echo = nullptr)
+    {
+        WriteBytes(catalogue, OldCatalogue);
+        ProcessResult result = Run();
+        EXPECT_EQ(result.exit_status, 0);
+        if (echo != nullptr)
+            *echo = result.output;
+        std::string complete = Catalogue().substr(OldCatalogue.size());
+        chmod(catalogue.c_str(), 0644);
+        WriteBytes(catalogue, OldCatalogue);
+        return complete;
+    }
+
+    ProcessResult RunWithOptions(ProcessOptions options)
+    {
+        if (options.arguments.empty())
+            options.arguments = {"/S" + source, "/D" + catalogue};
+        std::vector<std::string> environment = PinnedDate();
+        environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+        options.environment = environment;
+        return RunMirvel(options);
+    }
+};
+
+TEST_F(FaultTest, AFileSizeLimitAtEveryByteLeavesWholeLines)
+{
+    const std::string complete = CompleteRun();
+    ASSERT_GT(complete.size(), 400u);
+    for (std::size_t room = 0; room <= complete.size(); ++room) {
+        std::string context = "room for " + std::to_string(room) + " bytes";
+        WriteBytes(catalogue, OldCatalogue);
+        ProcessOptions options;
+        options.input = "12\n";
+        options.limits = {{RLIMIT_FSIZE, OldCatalogue.size() + room}};
+        ProcessResult result = RunWithOptions(options);
+        std::string written = Catalogue();
+        if (room == complete.size()) {
+            EXPECT_EQ(result.exit_status, 0) << context;
+            EXPECT_EQ(written, OldCatalogue + complete) << context;
+            continue;
+        }
+        EXPECT_EQ(result.exit_status, 101) << context;
+        EXPECT_TRUE(std::regex_match(LastLine(result.output), std::regex("Runtime error 101 at 0040:00[0-9A-F]{2}\\.")))
+            << context << ": " << LastLine(result.output);
+        // The cut lands on the last line end that fitted.
+        std::size_t fitted = complete.rfind("\r\n", room >= 2 ? room - 2 : std::string::npos);
+        std::size_t expected_length = room >= 2 && fitted != std::string::npos ? fitted + 2 : 0;
+        EXPECT_EQ(written, OldCatalogue + complete.substr(0, expected_length)) << context;
+        EXPECT_NE(PermissionBits(catalogue) & 0200u, 0u) << context << ": a stopped run stays writable";
+    }
+}
+
+class MountedFaultTest : public FaultTest {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "mounting a small file system needs root";
+        FaultTest::SetUp();
+        if (IsSkipped())
+            return;
+        medium = directory / "medium";
+        mkdir(medium.c_str(), 0755);
+        if (mount("tmpfs", medium.c_str(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount tmpfs here";
+        mounted = true;
+    }
+
+    void TearDown() override
+    {
+        if (mounted)
+            umount2(medium.c_str(), MNT_DETACH);
+    }
+
+    // Fills the medium so that no page beyond those already used is free.
+    void FillMedium()
+    {
+        std::string filler = medium + "/filler";
+        int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+        char block[512] = {};
+        while (write(fd, block, sizeof block) > 0) {
+        }
+        while (write(fd, block, 1) > 0) {
+        }
+        close(fd);
+    }
+
+    std::string medium;
+    bool mounted = false;
+};
+
+TEST_F(MountedFaultTest, TheDiskFillsDuringTheWalkAndTheClosingLine)
+{
+    const std::string complete = CompleteRun();
+    std::string on_medium = medium + "/afu.txt";
+    // The old catalogue ends short of its page by room bytes; every byte
+    // after that needs a page the full medium does not have.
+    for (std::size_t room = 0; room <= complete.size(); room += 3) {
+        std::string context = "room for " + std::to_string(room) + " bytes";
+        std::string old = OldCatalogue + std::string(4096 - OldCatalogue.size() - room - 2, 'o') + "\r\n";
+        unlink((medium + "/filler").c_str());
+        WriteBytes(on_medium, old);
+        FillMedium();
+        ProcessOptions options;
+        options.input = "12\n";
+        options.arguments = {"/S" + source, "/D" + on_medium};
+        ProcessResult result = RunWithOptions(options);
+        std::string written = ReadBytes(on_medium);
+        if (room >= complete.size()) {
+            EXPECT_EQ(result.exit_status, 0) << context;
+            EXPECT_EQ(written, old + complete) << context;
+            continue;
+        }
+        EXPECT_EQ(result.exit_status, 101) << context;
+        EXPECT_TRUE(std::regex_match(LastLine(result.output), std::regex("Runtime error 101 at 0040:00[0-9A-F]{2}\\.")))
+            << context;
+        ExpectOldBytesThenWholeLines(written, old, complete, context);
+        // At most the one line that did not fit is missing (an entry is at most 316 bytes).
+        EXPECT_GT(written.size() + 316, old.size() + room) << context << ": whole lines that fitted were kept";
+    }
+}
+
+TEST_F(MountedFaultTest, AReadOnlyMediumIsWriteProtected)
+{
+    WriteBytes(medium + "/afu.txt", OldCatalogue);
+    ASSERT_EQ(mount("tmpfs", medium.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    const struct {
+        std::string catalogue;
+        std::string message;
+    } cases[] = {
+        {medium + "/afu.txt", "Runtime error 150 at 003D:0012."},
+        {medium + "/new.txt", "Runtime error 150 at 003C:0013."},
+    };
+    for (const auto& c : cases) {
+        ProcessResult result = RunWith("12\n", {"/S" + source, "/D" + c.catalogue});
+        EXPECT_EQ(result.exit_status, 150) << c.catalogue;
+        EXPECT_EQ(result.output, Prompt + c.message + "\r\n");
+    }
+    EXPECT_EQ(ReadBytes(medium + "/afu.txt"), OldCatalogue);
+}
+
+class UnprivilegedFaultTest : public FaultTest {
+protected:
+    void SetUp() override
+    {
+        FaultTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (geteuid() == 0) {
+            if (access("/usr/bin/setpriv", X_OK) != 0)
+                GTEST_SKIP() << "setpriv is not installed";
+            chmod(directory.path.c_str(), 0777);
+            chmod(source.c_str(), 0777);
+        }
+    }
+
+    // Runs as the unprivileged user "nobody" when the tests run as root.
+    ProcessResult RunAsUser(const std::vector<std::string>& arguments)
+    {
+        ProcessOptions options;
+        options.input = "12\n";
+        // The date library is preloaded inside the user's own process, where
+        // its shared memory belongs to that user.
+        options.arguments = {"/usr/bin/env"};
+        for (const auto& variable : PinnedDate())
+            options.arguments.push_back(variable);
+        options.arguments.push_back(MIRVEL_EXECUTABLE);
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        if (geteuid() == 0)
+            options.arguments.insert(options.arguments.begin(),
+                                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        return RunProgram(options);
+    }
+};
+
+TEST_F(UnprivilegedFaultTest, PermissionDeniedOnTheCatalogueIsCode5)
+{
+    // Somebody else's read-only catalogue: it cannot be made writable.
+    WriteBytes(catalogue, OldCatalogue);
+    chmod(catalogue.c_str(), 0444);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs a catalogue owned by another user";
+    ProcessResult result = RunAsUser({"/S" + source, "/D" + catalogue});
+    EXPECT_EQ(result.exit_status, 5);
+    EXPECT_EQ(result.output, Prompt + "Runtime error 005 at 003D:0012.\r\n");
+    EXPECT_EQ(Catalogue(), OldCatalogue);
+    EXPECT_EQ(PermissionBits(catalogue), 0444u);
+
+    // A directory the user may not write to: the catalogue cannot be created.
+    std::string locked = directory / "locked";
+    mkdir(locked.c_str(), 0755);
+    ProcessResult create = RunAsUser({"/S" + source, "/D" + locked + "/afu.txt"});
+    EXPECT_EQ(create.exit_status, 5);
+    EXPECT_EQ(create.output, Prompt + "Runtime error 005 at 003C:0013.\r\n");
+}
+
+TEST_F(UnprivilegedFaultTest, PermissionDeniedOnASourceFileStopsWithWholeLines)
+{
+    std::string echo;
+    const std::string complete = CompleteRun(&echo);
+    chmod(catalogue.c_str(), 0666);
+    // Lock the file echoed third: the entries before it stay.
+    std::istringstream names(echo.substr(Prompt.size()));
+    std::string name;
+    for (int i = 0; i < 3; ++i)
+        std::getline(names, name);
+    chmod((source + "/" + name).c_str(), 0);
+    ProcessResult result = RunAsUser({"/S" + source, "/D" + catalogue});
+    EXPECT_EQ(result.exit_status, 5);
+    EXPECT_EQ(LastLine(result.output), "Runtime error 005 at 003D:0020.");
+    ExpectOldBytesThenWholeLines(Catalogue(), OldCatalogue, complete, "locked " + name);
+}
+
+TEST_F(FaultTest, TooManyOpenFilesIsCode4)
+{
+    const std::string complete = CompleteRun();
+    // The loader and the date library take some handles first, so the limit
+    // is swept: each outcome must be a clean stop with code 4 or a whole run.
+    std::set<std::string> stops;
+    for (unsigned long handles = 4; handles <= 12; ++handles) {
+        WriteBytes(catalogue, OldCatalogue);
+        ProcessOptions options;
+        options.input = "12\n";
+        options.limits = {{RLIMIT_NOFILE, handles}};
+        ProcessResult result = RunWithOptions(options);
+        std::string context = std::to_string(handles) + " handles";
+        if (result.exit_status == 127)
+            continue; // too few handles even to load the program
+        if (result.exit_status == 0) {
+            // A directory that cannot be listed ends the walk quietly, as a
+            // failed search does; the run is otherwise complete.
+            std::string written = Catalogue();
+            EXPECT_TRUE(written == OldCatalogue + complete || written == OldCatalogue + PinnedClosingLine) << context;
+            continue;
+        }
+        ExpectOldBytesThenWholeLines(Catalogue(), OldCatalogue, complete, context);
+        EXPECT_EQ(result.exit_status, 4) << context << result.errors;
+        std::string last = LastLine(result.output);
+        EXPECT_TRUE(last == "Runtime error 004 at 003D:0012." || last == "Runtime error 004 at 003D:0020.")
+            << context << ": " << last;
+        stops.insert(last);
+    }
+    EXPECT_EQ(stops.size(), 2u) << "both the catalogue and a source file ran out of handles";
+}
+
+// System calls of one run as strace lists them, to find the N-th call of a
+// kind on a given file and to inject a failure there.
+class InjectedFaultTest : public FaultTest {
+protected:
+    void SetUp() override
+    {
+        if (access("/usr/bin/strace", X_OK) != 0)
+            GTEST_SKIP() << "strace is not installed";
+        FaultTest::SetUp();
+    }
+
+    struct Call {
+        std::string name;
+        int fd;
+        std::string path; // what the descriptor was opened as
+    };
+
+    std::vector<Call> TraceCalls(const std::string& calls)
+    {
+        std::string log = directory / "trace.log";
+        WriteBytes(catalogue, OldCatalogue);
+        ProcessOptions options;
+        options.input = "12\n";
+        options.arguments = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=" + calls + ",openat", "-o", log,
+                             MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue};
+        options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+        std::vector<std::string> environment = PinnedDate();
+        environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+        options.environment = environment;
+        EXPECT_EQ(RunProgram(options).exit_status, 0);
+        std::vector<Call> traced;
+        std::map<int, std::string> open_paths;
+        std::istringstream lines(ReadBytes(log));
+        std::regex any_call(R"re(^\d+\s+(\w+)\()re");
+        std::regex open_call(R"re(openat\(AT_FDCWD, "([^"]*)".*\) = (-?\d+))re");
+        std::regex fd_call(R"re(^\d+\s+\w+\((\d+)[,)])re");
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (!std::regex_search(line, match, any_call))
+                continue;
+            std::string name = match[1];
+            if (name == "openat") {
+                if (std::regex_search(line, match, open_call)) {
+                    int fd = std::stoi(match[2]);
+                    if (fd >= 0)
+                        open_paths[fd] = match[1];
+                    traced.push_back({name, fd, match[1]});
+                } else {
+                    traced.push_back({name, -1, ""});
+                }
+            } else if (std::regex_search(line, match, fd_call)) {
+                int fd = std::stoi(match[1]);
+                traced.push_back({name, fd, open_paths.count(fd) ? open_paths[fd] : ""});
+            } else {
+                traced.push_back({name, -1, ""});
+            }
+        }
+        return traced;
+    }
+
+    ProcessResult RunInjected(const std::string& call, int occurrence, const std::string& error)
+    {
+        WriteBytes(catalogue, OldCatalogue);
+        ProcessOptions options;
+        options.input = "12\n";
+        options.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+                             "-e", "inject=" + call + ":error=" + error + ":when=" + std::to_string(occurrence),
+                             MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue};
+        std::vector<std::string> environment = PinnedDate();
+        environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+        options.environment = environment;
+        return RunProgram(options);
+    }
+
+    // Injects error into every call named call on a file whose path passes
+    // select, one run each.
+    void SweepInjections(const std::string& call, const std::string& error, int status,
+                         const std::function<bool(const Call&)>& select, const std::string& message_pattern)
+    {
+        const std::string complete = CompleteRun();
+        std::vector<Call> calls = TraceCalls(call);
+        int occurrence = 0, injected = 0;
+        for (const Call& traced : calls) {
+            if (traced.name != call)
+                continue;
+            ++occurrence;
+            if (!select(traced))
+                continue;
+            ++injected;
+            std::string context = call + " #" + std::to_string(occurrence) + " on " + traced.path;
+            ProcessResult result = RunInjected(call, occurrence, error);
+            EXPECT_EQ(result.exit_status, status) << context << "\n" << result.output << result.errors;
+            EXPECT_TRUE(std::regex_match(LastLine(result.output), std::regex(message_pattern)))
+                << context << ": " << LastLine(result.output);
+            ExpectOldBytesThenWholeLines(Catalogue(), OldCatalogue, complete, context);
+        }
+        EXPECT_GT(injected, 0) << "no " << call << " call was selected";
+    }
+
+    bool IsSource(const Call& traced) const { return traced.path.find("/disk/") != std::string::npos; }
+    bool IsCatalogue(const Call& traced) const { return traced.path == catalogue; }
+};
+
+TEST_F(InjectedFaultTest, AReadErrorInASourceFile)
+{
+    SweepInjections("read", "EIO", 162, [&](const Call& c) { return IsSource(c); },
+                    "Runtime error 162 at 003F:002[12]\\.");
+}
+
+TEST_F(InjectedFaultTest, ACloseErrorOnASourceFile)
+{
+    SweepInjections("close", "EIO", 162, [&](const Call& c) { return IsSource(c); },
+                    "Runtime error 162 at 003E:0023\\.");
+}
+
+TEST_F(InjectedFaultTest, AWriteErrorOnTheCatalogue)
+{
+    SweepInjections("write", "EIO", 162, [&](const Call& c) { return IsCatalogue(c); },
+                    "Runtime error 162 at 0040:00[0-9A-F]{2}\\.");
+}
+
+TEST_F(InjectedFaultTest, AnInterruptedWriteIsNotAFailure)
+{
+    // EINTR is retried; the run completes as if nothing happened.
+    const std::string complete = CompleteRun();
+    std::vector<Call> calls = TraceCalls("write");
+    int occurrence = 0;
+    for (const Call& traced : calls) {
+        if (traced.name != "write")
+            continue;
+        ++occurrence;
+        if (!IsCatalogue(traced))
+            continue;
+        ProcessResult result = RunInjected("write", occurrence, "EINTR");
+        EXPECT_EQ(result.exit_status, 0) << occurrence;
+        EXPECT_EQ(Catalogue(), OldCatalogue + complete) << occurrence;
+    }
+}
+
+TEST_F(InjectedFaultTest, ACloseErrorOnTheCatalogue)
+{
+    SweepInjections("close", "EIO", 162, [&](const Call& c) { return IsCatalogue(c); },
+                    "Runtime error 162 at 003E:0016\\.");
+}
+
+TEST_F(InjectedFaultTest, AnOpenErrorOnEachSourceFile)
+{
+    SweepInjections("openat", "EMFILE", 4, [&](const Call& c) { return IsSource(c); },
+                    "Runtime error 004 at 003D:0020\\.");
+}
+
+TEST_F(InjectedFaultTest, AKeyboardReadError)
+{
+    SweepInjections("read", "EIO", 162, [](const Call& c) { return c.fd == 0; },
+                    "Runtime error 162 at 003F:0011\\.");
+    EXPECT_EQ(Catalogue(), OldCatalogue);
+}
+
+TEST_F(FaultTest, ABreakAtThePromptLeavesTheCatalogueUntouched)
+{
+    WriteBytes(catalogue, OldCatalogue);
+    ProcessOptions options;
+    options.interrupt_when = [](const std::string& output) { return output.find("?  ") != std::string::npos; };
+    options.input_after_interrupt = "12\n";
+    ProcessResult result = RunWithOptions(options);
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_EQ(result.output, "\nNummer der Diskette ?  ^C\n");
+    EXPECT_EQ(Catalogue(), OldCatalogue);
+}
+
+TEST_F(FaultTest, ABreakIgnoredAtTheStartStaysIgnored)
+{
+    WriteBytes(catalogue, OldCatalogue);
+    ProcessOptions options;
+    options.ignore_interrupt = true;
+    options.interrupt_when = [](const std::string& output) { return output.find("?  ") != std::string::npos; };
+    options.input_after_interrupt = "12\n";
+    ProcessResult result = RunWithOptions(options);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output.find("^C"), std::string::npos);
+}
+
+TEST_F(FaultTest, ABreakDuringALongWalkLeavesWholeLines)
+{
+    const std::string header = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
+    for (int i = 0; i < 3000; ++i)
+        WriteBytes(source + "/M" + std::to_string(i) + ".TXT", Lines(header, std::string(static_cast<std::size_t>(i % 200), 'm')));
+    WriteBytes(catalogue, OldCatalogue);
+    ProcessOptions options;
+    options.input = "12\n";
+    options.interrupt_when = [](const std::string& output) {
+        return std::count(output.begin(), output.end(), '\n') > 200;
+    };
+    ProcessResult result = RunWithOptions(options);
+    ASSERT_EQ(result.exit_status, 255);
+    EXPECT_EQ(result.output.substr(result.output.size() - 3), "^C\n");
+    std::string written = Catalogue();
+    ASSERT_EQ(written.substr(0, OldCatalogue.size()), OldCatalogue);
+    std::string added = written.substr(OldCatalogue.size());
+    ASSERT_FALSE(added.empty()) << "the entries written before the break reach the file";
+    EXPECT_EQ(added.substr(added.size() - 2), "\r\n");
+    EXPECT_EQ(added.find("-----"), std::string::npos) << "no closing line after a break";
+    // Every line written is one whole entry.
+    std::istringstream lines(added);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.size() >= 60 && line.back() == '\r' && line.rfind("0012 ", 0) == 0) << line;
+}
+
+TEST_F(FaultTest, AScreenThatCannotBeWrittenStopsTheRun)
+{
+    const struct {
+        const char* name;
+        bool close_output;
+        std::string output_path;
+        int status;
+    } cases[] = {
+        {"standard output closed", true, "", 162},
+        {"standard output a full device", false, "/dev/full", 101},
+    };
+    for (const auto& c : cases) {
+        unlink(catalogue.c_str());
+        ProcessOptions options;
+        options.input = "12\n";
+        options.close_output = c.close_output;
+        options.output_path = c.output_path;
+        // Without the date library, which would take the free descriptor 1.
+        options.arguments = {"/S" + source, "/D" + catalogue};
+        ProcessResult result = RunMirvel(options);
+        EXPECT_FALSE(result.timed_out) << c.name;
+        EXPECT_EQ(result.signal, 0) << c.name;
+        EXPECT_EQ(result.exit_status, c.status) << c.name;
+        EXPECT_FALSE(Exists(catalogue)) << c.name << ": the prompt fails before the catalogue is touched";
+
+        options.arguments = {"?"};
+        EXPECT_EQ(RunMirvel(options).exit_status, c.status) << c.name << ", usage text";
+    }
+}
+
+TEST_F(FaultTest, AScreenClosedByItsReaderStopsTheRun)
+{
+    // A pipe whose reader has gone: the write fails instead of killing mirvel.
+    WriteBytes(catalogue, OldCatalogue);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    close(pipe_ends[0]);
+    std::string path = "/proc/self/fd/" + std::to_string(pipe_ends[1]);
+    ProcessOptions options;
+    options.input = "12\n";
+    options.arguments = {"/bin/sh", "-c", std::string(MIRVEL_EXECUTABLE) + " /S" + source + " /D" + catalogue + " >&3",
+                         "sh"};
+    std::vector<std::string> environment = PinnedDate();
+    options.environment = environment;
+    options.keep_descriptor_3 = true;
+    // Pass the broken pipe as descriptor 3 through the shell.
+    int saved = dup(3);
+    dup2(pipe_ends[1], 3);
+    ProcessResult result = RunProgram(options);
+    if (saved >= 0) {
+        dup2(saved, 3);
+        close(saved);
+    } else {
+        close(3);
+    }
+    close(pipe_ends[1]);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 162);
+    EXPECT_EQ(Catalogue(), OldCatalogue);
+}
+
+} // namespace
