@@ -17,3 +17,12 @@ run_suite() {
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMIRVEL_SANITIZE=ON
+
+# A short fuzzing round on the seed corpus keeps the targets working; any
+# crash it finds is kept under fuzz/regressions and fails the run.
+if command -v clang++ >/dev/null 2>&1; then
+    ./scripts/fuzz.sh 5
+else
+    echo "clang++ not found: fuzz targets not run" >&2
+    exit 1
+fi

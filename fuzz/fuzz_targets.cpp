@@ -1,0 +1,220 @@
+#include "fuzz_targets.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "classify/header_kind.h"
+#include "driver/catalogue_entry.h"
+#include "io/console.h"
+#include "io/error_code.h"
+#include "io/text_file.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+[[noreturn]] void Mismatch(const char* what)
+{
+    std::fprintf(stderr, "fuzz mismatch: %s\n", what);
+    std::abort();
+}
+
+// A file in memory that the program can open by path.
+struct MemoryFile {
+    int fd = -1;
+    std::string path;
+
+    MemoryFile(const std::uint8_t* data, std::size_t size)
+    {
+        fd = memfd_create("mirvel-fuzz", 0);
+        if (fd < 0)
+            Mismatch("memfd_create");
+        for (std::size_t done = 0; done < size;) {
+            ssize_t count = write(fd, data + done, size - done);
+            if (count <= 0)
+                Mismatch("memfd write");
+            done += static_cast<std::size_t>(count);
+        }
+        path = "/proc/self/fd/" + std::to_string(fd);
+    }
+    ~MemoryFile() { close(fd); }
+
+    std::string Content() const
+    {
+        std::string content;
+        char chunk[4096];
+        for (off_t offset = 0;;) {
+            ssize_t count = pread(fd, chunk, sizeof chunk, offset);
+            if (count <= 0)
+                return content;
+            content.append(chunk, static_cast<std::size_t>(count));
+            offset += count;
+        }
+    }
+};
+
+// Lines as the DOS text file rules give them.
+std::vector<std::string> ReferenceLines(const std::string& bytes, std::size_t count)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (lines.size() < count) {
+        std::string line;
+        while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\x1A') {
+            if (line.size() < 255)
+                line += bytes[at];
+            ++at;
+        }
+        if (at < bytes.size() && bytes[at] == '\r') {
+            ++at;
+            if (at < bytes.size() && bytes[at] == '\n')
+                ++at;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Sub(const std::string& s, int index, int count)
+{
+    if (index < 1)
+        index = 1;
+    if (count < 0)
+        count = 0;
+    if (static_cast<std::size_t>(index) > s.size())
+        return "";
+    return s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count));
+}
+
+std::string Padded(std::string text, std::size_t width)
+{
+    if (text.size() < width)
+        text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string ReferenceEntry(std::uint16_t disk, const std::string& name, const std::string& l1, const std::string& l2)
+{
+    std::string disk_text = std::to_string(disk);
+    std::string line = Padded(std::string(disk_text.size() < 4 ? 4 - disk_text.size() : 0, '0') + disk_text, 0) +
+                       " " + Padded(name.substr(0, 12), 12) + " ";
+    switch (ClassifyHeaderLine(l1)) {
+    case KindMessageHeader: {
+        int p = static_cast<int>(l1.find('@')) + 1;
+        line += Padded(Sub(l1, 1, p - 2), 8) + " " + Padded(Sub(l1, p + 1, 6), 8) + " " + Sub(l1, 21, 7) +
+                Sub(l1, 28, 9) + Sub(l1, 47, 7) + l2;
+        break;
+    }
+    case KindJasListing:
+        line += Sub(l2, 19, 8) + " " + Sub(l2, 27, 8) + " " + Sub(l2, 19, 7) + Sub(l2, 9, 2) + "." + Sub(l2, 6, 2) +
+                "." + std::string(SubText(DateStamp(), 10, 2).view()) + " " + " <JAS> " + Sub(l2, 35, 40);
+        break;
+    case KindClusterMessage:
+        line += std::string(18, ' ') + "Cluster" + std::string(16, ' ') + Sub(l1, 51, 40);
+        break;
+    default:
+        return "";
+    }
+    return line + "\r\n";
+}
+
+} // namespace
+
+void FuzzReadLine(const std::uint8_t* data, std::size_t size)
+{
+    MemoryFile input(data, size);
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::size_t wanted = size / 2 + 2;
+    if (wanted > 200)
+        wanted = 200;
+    std::vector<std::string> expected = ReferenceLines(bytes, wanted);
+    TakeErrorCode();
+    TextFile file;
+    AssignFile(file, input.path);
+    OpenForReading(file);
+    for (const std::string& line : expected) {
+        Text read = ReadLine(file);
+        if (read.view() != line)
+            Mismatch("ReadLine");
+    }
+    CloseFile(file);
+    if (TakeErrorCode() != 0)
+        Mismatch("ReadLine error code");
+}
+
+void FuzzReadNumber(const std::uint8_t* data, std::size_t size)
+{
+    MemoryFile input(data, size);
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    TakeErrorCode();
+    TextFile file;
+    AssignFile(file, input.path);
+    OpenForReading(file);
+    std::int32_t value = ReadNumberFrom(file);
+    std::uint16_t code = TakeErrorCode();
+    // The screen is not open here, so its line end may leave code 105.
+    if (code != 0 && code != 106 && code != 105)
+        Mismatch("ReadNumber code");
+    if (code == 106 && value != 0)
+        Mismatch("ReadNumber value after an error");
+
+    // What is left must begin after the number's line.
+    std::size_t at = 0;
+    while (at < bytes.size() && bytes[at] != '\x1A' && static_cast<unsigned char>(bytes[at]) <= ' ')
+        ++at;
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) > ' ')
+        ++at;
+    while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\x1A')
+        ++at;
+    if (at < bytes.size() && bytes[at] == '\n')
+        ++at;
+    std::string rest(reinterpret_cast<const char*>(file.buffer) + file.position, file.end - file.position);
+    char chunk[4096];
+    for (ssize_t count; (count = read(file.handle, chunk, sizeof chunk)) > 0;)
+        rest.append(chunk, static_cast<std::size_t>(count));
+    if (rest != bytes.substr(at))
+        Mismatch("ReadNumber consumed the wrong bytes");
+    CloseFile(file);
+    TakeErrorCode();
+}
+
+void FuzzClassifyHeaderLine(const std::uint8_t* data, std::size_t size)
+{
+    std::string line(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
+    HeaderKind kind = ClassifyHeaderLine(line);
+    if (kind > KindUnknown)
+        Mismatch("kind out of range");
+    if (line.find("de RUDAK>") != std::string::npos && kind != KindRudakPrompt)
+        Mismatch("de RUDAK> must win");
+    if (line.empty() && kind != KindUnknown)
+        Mismatch("empty line");
+}
+
+void FuzzCatalogueEntry(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return;
+    auto disk = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
+    MemoryFile source(data + 2, size - 2);
+    MemoryFile catalogue_file(nullptr, 0);
+    std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+    std::vector<std::string> lines = ReferenceLines(bytes, 2);
+
+    TakeErrorCode();
+    DirectoryEntry entry;
+    std::string name = std::to_string(source.fd);
+    entry.FullName = name;
+    entry.Name = name;
+    TextFile catalogue;
+    AssignFile(catalogue, catalogue_file.path);
+    OpenForAppend(catalogue);
+    WriteCatalogueEntry("/proc/self/fd", disk, entry, catalogue);
+    CloseFile(catalogue);
+    if (TakeErrorCode() != 0)
+        Mismatch("entry error code");
+    if (catalogue_file.Content() != ReferenceEntry(disk, name, lines[0], lines[1]))
+        Mismatch("catalogue entry");
+}
