@@ -325,11 +325,14 @@ Text ReadLine(TextFile& file, std::size_t capacity)
         capacity = MaxTextLength;
     int byte;
     while ((byte = PeekByte(file)) >= 0 && byte != CarriageReturn && byte != CtrlZ) {
-        if (line.size() < capacity) {
-            char c = static_cast<char>(byte);
-            line.append(std::string_view(&c, 1));
-        }
-        ++file.position;
+        // Take the run of line bytes in the buffer at once.
+        std::size_t run_end = file.position;
+        while (run_end < file.end && file.buffer[run_end] != CarriageReturn && file.buffer[run_end] != CtrlZ)
+            ++run_end;
+        std::size_t room = capacity - line.size();
+        std::size_t run = run_end - file.position;
+        line.append(std::string_view(reinterpret_cast<const char*>(file.buffer) + file.position, run < room ? run : room));
+        file.position = run_end;
     }
     // The Ctrl-Z stays unread, so every later line is empty too.
     if (byte == CarriageReturn) {
