@@ -355,7 +355,7 @@ protected:
         std::map<int, std::string> open_paths;
         std::istringstream lines(ReadBytes(log));
         std::regex any_call(R"re(^\d+\s+(\w+)\()re");
-        std::regex open_call(R"re(openat\(AT_FDCWD, "([^"]*)".*\) = (-?\d+))re");
+        std::regex open_call(R"re(openat\((AT_FDCWD|\d+), "([^"]*)".*\) = (-?\d+))re");
         std::regex fd_call(R"re(^\d+\s+\w+\((\d+)[,)])re");
         for (std::string line; std::getline(lines, line);) {
             std::smatch match;
@@ -364,10 +364,14 @@ protected:
             std::string name = match[1];
             if (name == "openat") {
                 if (std::regex_search(line, match, open_call)) {
-                    int fd = std::stoi(match[2]);
+                    // A name opened through a directory handle is put in that directory.
+                    std::string path = match[2];
+                    if (match[1] != "AT_FDCWD")
+                        path = open_paths[std::stoi(match[1])] + "/" + path;
+                    int fd = std::stoi(match[3]);
                     if (fd >= 0)
-                        open_paths[fd] = match[1];
-                    traced.push_back({name, fd, match[1]});
+                        open_paths[fd] = path;
+                    traced.push_back({name, fd, path});
                 } else {
                     traced.push_back({name, -1, ""});
                 }

@@ -6,9 +6,20 @@
 
 namespace {
 
+// The same as FindText(start, line) == 1, without searching the whole line.
 bool BeginsWith(std::string_view line, std::string_view start)
 {
-    return FindText(start, line) == 1;
+    return Slice(line, 0, start.size()) == start;
+}
+
+// The same as FindText(sub, line) == position: sub stands there and nowhere
+// before it. Only the part of the line up to there is searched.
+bool FirstFoundAt(std::string_view sub, std::string_view line, int position)
+{
+    auto start = static_cast<std::size_t>(position - 1);
+    if (line.size() < start + sub.size() || Slice(line, start, sub.size()) != sub)
+        return false;
+    return FindText(sub, Slice(line, 0, start + sub.size() - 1)) == 0;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -22,11 +33,13 @@ bool IsNumberedLine(std::string_view line)
 
 bool IsPromptLine(std::string_view line)
 {
-    if (BeginsWith(UpperText(line), "DISCONNECTED"))
+    constexpr std::string_view Disconnected = "DISCONNECTED";
+    // Only the first characters decide whether the upper-cased line begins so.
+    if (BeginsWith(UpperText(Slice(line, 0, Disconnected.size())), Disconnected))
         return true;
-    if (IsCallsignShape(SubText(line, 1, 6)) && FindText(" de ", line) == 7)
+    if (IsCallsignShape(SubText(line, 1, 6)) && FirstFoundAt(" de ", line, 7))
         return true;
-    if (IsCallsignShape(SubText(line, 1, 5)) && FindText(" de ", line) == 6)
+    if (IsCallsignShape(SubText(line, 1, 5)) && FirstFoundAt(" de ", line, 6))
         return true;
     return BeginsWith(line, "JAS>");
 }
@@ -37,8 +50,8 @@ HeaderKind ClassifyHeaderLine(std::string_view line)
 {
     // Later rules override earlier ones, so their order is part of the format.
     HeaderKind kind = KindUnknown;
-    int at_position = FindText("@", line);
-    if (at_position > 2 && at_position <= 10 && FindText("de:", line) == 18)
+    int at_position = FindText("@", Slice(line, 0, 10));
+    if (at_position > 2 && FirstFoundAt("de:", line, 18))
         kind = KindMessageHeader;
     if (BeginsWith(line, "NO.  DATE   UTC    FROM    TO      SUBJECT"))
         kind = KindJasListing;
@@ -50,7 +63,7 @@ HeaderKind ClassifyHeaderLine(std::string_view line)
         kind = KindDxSpot;
     if (BeginsWith(line, "To LOCAL"))
         kind = KindToLocal;
-    if (FindText("Transfer: ", line) == 11)
+    if (FirstFoundAt("Transfer: ", line, 11))
         kind = KindTransfer;
     if (IsPromptLine(line))
         kind = KindPrompt;

@@ -19,7 +19,7 @@ struct SourceLines {
 SourceLines ReadSourceLines(std::string_view source_path, const DirectoryEntry& entry)
 {
     TextFile source;
-    AssignFileInDirectory(source, source_path, entry.FullName);
+    AssignFileInDirectory(source, source_path, entry.FullName, entry.directory_handle);
     OpenForReading(source);
     CheckIo(SiteSourceOpen);
     SourceLines lines;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "io/host_path.h"
+#include "text/bounded_text.h"
 #include "io/platform_services.h"
 
 namespace {
@@ -38,8 +39,8 @@ bool MatchesPattern(std::string_view pattern, std::string_view name)
         return true;
     // As on DOS, an extension of ".*" also matches a name without a dot, so
     // "*.*" matches every name.
-    return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-           MatchesWildcards(pattern.substr(0, pattern.size() - 2), name);
+    return pattern.size() >= 2 && Slice(pattern, pattern.size() - 2) == ".*" &&
+           MatchesWildcards(Slice(pattern, 0, pattern.size() - 2), name);
 }
 
 // Regular files only, following symbolic links; a broken link is not one.
@@ -94,6 +95,7 @@ bool FindNext(DirectorySearch& search, DirectoryEntry& entry)
             continue;
         entry.FullName = name;
         entry.Name = name;
+        entry.directory_handle = search.handle;
         return true;
     }
     EndSearch(search);

@@ -15,6 +15,9 @@ struct DirectoryEntry {
     // The host name byte for byte; the file is opened by it, and the ".EXE"
     // and catalogue tests are made on it.
     Text FullName;
+    // The open directory the entry was found in, so that the file is opened
+    // relative to it rather than by walking its whole path again.
+    int directory_handle = -1;
 };
 
 // A search in progress. The listing is read in large blocks into the record

@@ -1,6 +1,7 @@
 #include "io/text_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,22 @@ void FailWithHostError(const HostPath& host_path, FailedOperation operation)
 
 int OpenHost(TextFile& file, int flags, FailedOperation operation)
 {
+    if (file.has_host_name && file.directory_handle >= 0) {
+        char name[MaxTextLength + 1];
+        std::memcpy(name, file.host_name.bytes, file.host_name.size());
+        name[file.host_name.size()] = '\0';
+        int handle;
+        do
+            handle = openat(file.directory_handle, name, flags | O_CLOEXEC, 0666);
+        while (handle < 0 && errno == EINTR);
+        if (handle < 0) {
+            int error = errno;
+            HostPath host_path = HostPathOf(file);
+            errno = error;
+            FailWithHostError(host_path, operation);
+        }
+        return handle;
+    }
     HostPath host_path = HostPathOf(file);
     if (!host_path.valid) {
         SetErrorCode(CodePathNotFound, operation);
@@ -263,15 +280,18 @@ void AssignFile(TextFile& file, std::string_view path)
     file.has_host_name = false;
     file.mode = FileMode::Closed;
     file.handle = -1;
+    file.directory_handle = -1;
     file.is_device = false;
     ResetBuffer(file);
 }
 
-void AssignFileInDirectory(TextFile& file, std::string_view directory, std::string_view host_name)
+void AssignFileInDirectory(TextFile& file, std::string_view directory, std::string_view host_name,
+                           int directory_handle)
 {
     AssignFile(file, Join(directory, "\\"));
     file.host_name = host_name;
     file.has_host_name = true;
+    file.directory_handle = directory_handle;
 }
 
 void OpenForReading(TextFile& file)

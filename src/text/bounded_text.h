@@ -85,6 +85,16 @@ constexpr Text Join(const Parts&... parts)
     return joined;
 }
 
+// The count bytes of s from start (counted from 0), fewer at its end. Unlike
+// string_view::substr it never throws, so the program needs no C++ runtime.
+constexpr std::string_view Slice(std::string_view s, std::size_t start, std::size_t count = MaxTextLength)
+{
+    if (start >= s.size())
+        return {};
+    std::size_t left = s.size() - start;
+    return {s.data() + start, count < left ? count : left};
+}
+
 // The characters from index (counted from 1) for count characters, stopping
 // at the end of s. An index below 1 counts as 1, a negative count as 0.
 constexpr Text SubText(std::string_view s, int index, int count)
@@ -96,7 +106,7 @@ constexpr Text SubText(std::string_view s, int index, int count)
     std::size_t start = static_cast<std::size_t>(index) - 1;
     if (start >= s.size())
         return Text();
-    return Text(s.substr(start, static_cast<std::size_t>(count)));
+    return Text(Slice(s, start, static_cast<std::size_t>(count)));
 }
 
 // The position (from 1) of the first occurrence of sub in s, or 0.

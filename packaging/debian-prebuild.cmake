@@ -1,0 +1,22 @@
+# Runs inside cpack on the staged install, before the package is packed.
+set(staged "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+if(NOT EXISTS "${staged}/bin/mirvel")
+  set(staged "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+  file(GLOB_RECURSE found "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/mirvel")
+  list(GET found 0 binary)
+  get_filename_component(staged "${binary}" DIRECTORY)
+  get_filename_component(staged "${staged}" DIRECTORY)
+endif()
+set(man "${staged}/share/man/man1/mirvel.1")
+execute_process(COMMAND gzip -9 -n -f "${man}" RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot compress ${man}")
+endif()
+set(doc "${staged}/share/doc/mirvel")
+file(MAKE_DIRECTORY "${doc}")
+file(COPY "${MIRVEL_PACKAGING_DIR}/copyright" DESTINATION "${doc}")
+execute_process(COMMAND sh -c "gzip -9 -n -c '${MIRVEL_PACKAGING_DIR}/changelog.Debian' > '${doc}/changelog.Debian.gz'")
+file(CHMOD_RECURSE "${staged}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+     WORLD_READ WORLD_EXECUTE)
+file(CHMOD "${doc}/copyright" "${doc}/changelog.Debian.gz" "${man}.gz"
+     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Builds the Debian package and the plain install from a build directory and
+# checks what they hold and that the installed program runs.
+set -eu
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "package test: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+[ -x "$work/prefix/bin/mirvel" ] || fail "cmake --install gave no bin/mirvel"
+[ -f "$work/prefix/share/man/man1/mirvel.1" ] || fail "cmake --install gave no share/man/man1/mirvel.1"
+
+(cd "$build" && cpack -G DEB -B "$work/out" >/dev/null) || fail "cpack -G DEB failed"
+deb=$(ls "$work"/out/mirvel_*.deb)
+version=$(sed -n 's/^project(mirvel VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "mirvel_${version}-1_${arch}.deb" ] || fail "unexpected name $(basename "$deb")"
+contents=$(dpkg-deb -c "$deb")
+for path in ./usr/bin/mirvel ./usr/share/man/man1/mirvel.1.gz ./usr/share/doc/mirvel/copyright; do
+    echo "$contents" | grep -q " $path\$" || fail "$path missing from the package"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = mirvel ] || fail "wrong package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "${version}-1" ] || fail "wrong version"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "wrong architecture"
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no shared-library dependencies"
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
+[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
+
+dpkg -x "$deb" "$work/root"
+expected=$(printf '\nusage: MIRVEL /Ssource_path /Ddest_file\n\n')
+[ "$("$work/root/usr/bin/mirvel" '?')" = "$expected" ] || fail "the installed mirvel does not show its usage"
+
+if command -v lintian >/dev/null 2>&1; then
+    lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+fi
+echo "package test: $(basename "$deb") ok"
