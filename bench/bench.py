@@ -85,10 +85,16 @@ def syscalls(command, output, files):
 
 
 def peak_memory_kib(command, output):
-    remove(output)
-    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, input=b"12\n", stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, check=True)
-    return int(result.stderr.decode().strip().splitlines()[-1])
+    # The least of seven runs: the kernel's count wobbles by up to a few
+    # hundred KiB from run to run (where the loader places things), whatever
+    # the program does, and that noise only ever adds.
+    readings = []
+    for _ in range(7):
+        remove(output)
+        result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, input=b"12\n", stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, check=True)
+        readings.append(int(result.stderr.decode().strip().splitlines()[-1]))
+    return min(readings)
 
 
 def heap_allocations(command, output):

@@ -104,12 +104,11 @@ void WriteCatalogueEntry(std::string_view source_path, std::uint16_t disk_number
 {
     // The source is read and closed before the catalogue sees a byte.
     SourceLines lines = ReadSourceLines(source_path, entry);
-    Text entry_prefix = Join(ZeroPadNumber(disk_number, 4), " ");
-    BoundedText<12> padded_name = PaddedTo<12>(entry.Name, 12);
-
     HeaderKind kind = ClassifyHeaderLine(lines.first);
     if (kind != KindMessageHeader && kind != KindJasListing && kind != KindClusterMessage)
         return;
+    Text entry_prefix = Join(ZeroPadNumber(disk_number, 4), " ");
+    BoundedText<12> padded_name = PaddedTo<12>(entry.Name, 12);
 
     EntryWriter writer{catalogue};
     writer.Write(entry_prefix);

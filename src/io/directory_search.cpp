@@ -35,6 +35,8 @@ bool MatchesWildcards(std::string_view pattern, std::string_view name)
 
 bool MatchesPattern(std::string_view pattern, std::string_view name)
 {
+    if (pattern == "*.*" || pattern == "*")
+        return true;
     if (MatchesWildcards(pattern, name))
         return true;
     // As on DOS, an extension of ".*" also matches a name without a dot, so

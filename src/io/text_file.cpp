@@ -253,10 +253,14 @@ int PeekByte(TextFile& file)
 
 void AppendBytes(TextFile& file, std::string_view text)
 {
-    for (char byte : text) {
+    while (!text.empty()) {
         if (file.end == TextFileBufferSize && !Flush(file))
             return;
-        file.buffer[file.end++] = static_cast<unsigned char>(byte);
+        std::size_t room = TextFileBufferSize - file.end;
+        std::size_t taken = text.size() < room ? text.size() : room;
+        std::memcpy(file.buffer + file.end, text.data(), taken);
+        file.end += taken;
+        text = Slice(text, taken);
     }
 }
 
@@ -346,9 +350,13 @@ Text ReadLine(TextFile& file, std::size_t capacity)
     int byte;
     while ((byte = PeekByte(file)) >= 0 && byte != CarriageReturn && byte != CtrlZ) {
         // Take the run of line bytes in the buffer at once.
-        std::size_t run_end = file.position;
-        while (run_end < file.end && file.buffer[run_end] != CarriageReturn && file.buffer[run_end] != CtrlZ)
-            ++run_end;
+        const unsigned char* start = file.buffer + file.position;
+        std::size_t left = file.end - file.position;
+        const void* stop = std::memchr(start, CarriageReturn, left);
+        std::size_t run_end = stop != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - start) : left;
+        if (const void* ctrl_z = std::memchr(start, CtrlZ, run_end))
+            run_end = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - start);
+        run_end += file.position;
         std::size_t room = capacity - line.size();
         std::size_t run = run_end - file.position;
         line.append(std::string_view(reinterpret_cast<const char*>(file.buffer) + file.position, run < room ? run : room));

@@ -16,10 +16,15 @@ template <std::size_t Capacity>
 struct BoundedText {
     static_assert(Capacity >= 1 && Capacity <= MaxTextLength);
 
-    char bytes[Capacity] = {};
+    // Only the first length bytes are ever read, so the rest is left as it
+    // is: a text costs what it holds, not its capacity.
+    char bytes[Capacity];
     std::uint8_t length = 0;
 
-    constexpr BoundedText() = default;
+    constexpr BoundedText() {}
+
+    constexpr BoundedText(const BoundedText& other) { assign(other.view()); }
+    constexpr BoundedText& operator=(const BoundedText& other) { return assign(other.view()); }
 
     // Texts are values: building one from any other text keeps what fits.
     constexpr BoundedText(std::string_view text) { assign(text); }
