@@ -24,8 +24,8 @@ std::string Call()
 
 std::string Words(std::size_t length)
 {
-    static const char* words[] = {"Keplerdaten", "AO-13", "Transponder", "Rundspruch", "Fieldday", "Antenne",
-                                  "Bake",        "QSL",   "Relais",      "Mailbox",    "Digipeater", "73"};
+    static const char* words[] = {"Keplerdaten", "AO-13", "Transponder", "Rundspruch", "Fieldday", "Antenne", "Bake",
+        "QSL", "Relais", "Mailbox", "Digipeater", "73"};
     std::string text;
     while (text.size() < length) {
         text += words[Between(0, 11)];
@@ -56,7 +56,10 @@ std::string FirstLine(int kind, std::size_t length)
     }
     case 1: return Fit("NO.  DATE   UTC    FROM    TO      SUBJECT ", length);
     case 2: return Fit(" 0001. Rundspruch ", length);
-    case 3: return Fit(Call() + "  Msg #" + std::to_string(Between(1000, 9999)) + "  de " + Call() + " 05-Aug-1993 2130Z      ", length);
+    case 3:
+        return Fit(
+            Call() + "  Msg #" + std::to_string(Between(1000, 9999)) + "  de " + Call() + " 05-Aug-1993 2130Z      ",
+            length);
     case 4: return Fit("DX de " + Call() + ":     14025.0  " + Call() + "  ", length);
     case 5: return Fit("To LOCAL de " + Call() + " <2140Z> : ", length);
     case 6: return Fit("QQ0XYZ de " + Call() + "> ", length);
@@ -88,7 +91,8 @@ int main(int argc, char** argv)
         char name[64];
         std::snprintf(name, sizeof name, "%s/MSG%05d.TXT", argv[1], i);
         FILE* file = std::fopen(name, "wb");
-        if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
+        if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
+            std::fclose(file) != 0) {
             std::perror(name);
             return 1;
         }

@@ -99,24 +99,21 @@ std::string Padded(std::string text, std::size_t width)
 std::string ReferenceEntry(std::uint16_t disk, const std::string& name, const std::string& l1, const std::string& l2)
 {
     std::string disk_text = std::to_string(disk);
-    std::string line = Padded(std::string(disk_text.size() < 4 ? 4 - disk_text.size() : 0, '0') + disk_text, 0) +
-                       " " + Padded(name.substr(0, 12), 12) + " ";
+    std::string line = Padded(std::string(disk_text.size() < 4 ? 4 - disk_text.size() : 0, '0') + disk_text, 0) + " " +
+        Padded(name.substr(0, 12), 12) + " ";
     switch (ClassifyHeaderLine(l1)) {
     case KindMessageHeader: {
         int p = static_cast<int>(l1.find('@')) + 1;
         line += Padded(Sub(l1, 1, p - 2), 8) + " " + Padded(Sub(l1, p + 1, 6), 8) + " " + Sub(l1, 21, 7) +
-                Sub(l1, 28, 9) + Sub(l1, 47, 7) + l2;
+            Sub(l1, 28, 9) + Sub(l1, 47, 7) + l2;
         break;
     }
     case KindJasListing:
         line += Sub(l2, 19, 8) + " " + Sub(l2, 27, 8) + " " + Sub(l2, 19, 7) + Sub(l2, 9, 2) + "." + Sub(l2, 6, 2) +
-                "." + std::string(SubText(DateStamp(), 10, 2).view()) + " " + " <JAS> " + Sub(l2, 35, 40);
+            "." + std::string(SubText(DateStamp(), 10, 2).view()) + " " + " <JAS> " + Sub(l2, 35, 40);
         break;
-    case KindClusterMessage:
-        line += std::string(18, ' ') + "Cluster" + std::string(16, ' ') + Sub(l1, 51, 40);
-        break;
-    default:
-        return "";
+    case KindClusterMessage: line += std::string(18, ' ') + "Cluster" + std::string(16, ' ') + Sub(l1, 51, 40); break;
+    default: return "";
     }
     return line + "\r\n";
 }

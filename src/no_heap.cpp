@@ -20,7 +20,7 @@ void* operator new(std::size_t) { RefuseHeap(); }
 void* operator new[](std::size_t) { RefuseHeap(); }
 void* operator new(std::size_t, const std::nothrow_t&) noexcept { RefuseHeap(); }
 void* operator new[](std::size_t, const std::nothrow_t&) noexcept { RefuseHeap(); }
-void operator delete(void*) noexcept {}
-void operator delete[](void*) noexcept {}
-void operator delete(void*, std::size_t) noexcept {}
-void operator delete[](void*, std::size_t) noexcept {}
+void operator delete(void*) noexcept { }
+void operator delete[](void*) noexcept { }
+void operator delete(void*, std::size_t) noexcept { }
+void operator delete[](void*, std::size_t) noexcept { }

@@ -55,9 +55,17 @@ struct SubTextCase {
 TEST(BoundedText, SubTextAtTheEnds)
 {
     const SubTextCase cases[] = {
-        {"ABC", 5, 2, ""},    {"ABC", 2, 40, "BC"}, {"ABC", 0, 2, "AB"}, {"ABC", -7, 1, "A"},
-        {"ABC", 4, 1, ""},    {"ABC", 3, 1, "C"},   {"ABC", 1, 0, ""},   {"ABC", 1, -3, ""},
-        {"", 1, 5, ""},       {"ABC", 1, 3, "ABC"}, {"ABCDEF", 2, 3, "BCD"},
+        {"ABC", 5, 2, ""},
+        {"ABC", 2, 40, "BC"},
+        {"ABC", 0, 2, "AB"},
+        {"ABC", -7, 1, "A"},
+        {"ABC", 4, 1, ""},
+        {"ABC", 3, 1, "C"},
+        {"ABC", 1, 0, ""},
+        {"ABC", 1, -3, ""},
+        {"", 1, 5, ""},
+        {"ABC", 1, 3, "ABC"},
+        {"ABCDEF", 2, 3, "BCD"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SubText(c.s, c.index, c.count), c.expected) << c.s << " " << c.index << " " << c.count;
@@ -80,8 +88,14 @@ struct FindTextCase {
 TEST(BoundedText, FindTextGivesTheFirstPositionOrZero)
 {
     const FindTextCase cases[] = {
-        {"@", "", 0},          {"de:", "x de: de:", 3}, {"@", "@", 1},       {"@", "ab@", 3},
-        {"abc", "ab", 0},      {"/S", "/SA:", 1},       {"/S", "x/Sfoo", 2}, {"?", "/Dcat?.txt ", 6},
+        {"@", "", 0},
+        {"de:", "x de: de:", 3},
+        {"@", "@", 1},
+        {"@", "ab@", 3},
+        {"abc", "ab", 0},
+        {"/S", "/SA:", 1},
+        {"/S", "x/Sfoo", 2},
+        {"?", "/Dcat?.txt ", 6},
         {"zz", "azzbzz", 2},
     };
     for (const auto& c : cases)

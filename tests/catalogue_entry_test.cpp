@@ -15,7 +15,8 @@ using namespace test_support;
 
 const std::string MessageHeader = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
 const std::string JasHeader = "NO.  DATE   UTC    FROM    TO      SUBJECT";
-const std::string JasRow = "4711 08/05 1432z  QQ1ABC  ALL     Keplerdaten AO-13 vom 5. August, Teil 2 von 3 (Fortsetzung)";
+const std::string JasRow =
+    "4711 08/05 1432z  QQ1ABC  ALL     Keplerdaten AO-13 vom 5. August, Teil 2 von 3 (Fortsetzung)";
 const std::string ClusterLine =
     "QQ9ZZ  Msg #1234  de QQ1ABC 05-Aug-1993 2130Z      AO-13 Transponder ab 22 UTC wieder aktiv, bitte QSL via Buero";
 const std::string LongSecondLine = [] {
@@ -66,27 +67,28 @@ TEST_F(CatalogueEntryTest, EveryLayoutWithFullAndShortLines)
     ExpectCatalogue(
         {
             {"KIND0.TXT", Lines(MessageHeader, "Satellitenbahndaten fuer August"),
-             "0007 KIND0.TXT    QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSSatellitenbahndaten fuer August\r\n"},
-            {"NOLINE2.TXT", MessageHeader + "\r\n",
-             "0007 NOLINE2.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS\r\n"},
+                "0007 KIND0.TXT    QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSSatellitenbahndaten fuer August\r\n"},
+            {"NOLINE2.TXT", MessageHeader + "\r\n", "0007 NOLINE2.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS\r\n"},
             {"AT3.TXT", Lines("Q @QQ0XYZ        de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes", "Betreff"),
-             "0007 AT3.TXT      Q        QQ0XYZ   QQ2CD  06.08.93 711 AMSBetreff\r\n"},
+                "0007 AT3.TXT      Q        QQ0XYZ   QQ2CD  06.08.93 711 AMSBetreff\r\n"},
             {"ABCDEFGH.TXT", Lines(MessageHeader, "Zwoelf"),
-             "0007 ABCDEFGH.TXT QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSZwoelf\r\n"},
+                "0007 ABCDEFGH.TXT QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSZwoelf\r\n"},
             {"A.B", Lines(MessageHeader, "Kurz"),
-             "0007 A.B          QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSKurz\r\n"},
+                "0007 A.B          QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSKurz\r\n"},
             {"SHORTHDR.TXT", Lines("QQ1 @QQ0X        de:QQ2", "Rest"),
-             "0007 SHORTHDR.TXT QQ1      QQ0X     QQ2Rest\r\n"},
+                "0007 SHORTHDR.TXT QQ1      QQ0X     QQ2Rest\r\n"},
             {"JAS.TXT", Lines(JasHeader, JasRow),
-             "0007 JAS.TXT      QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> Keplerdaten AO-13 vom 5. August, Teil 2 \r\n"},
+                "0007 JAS.TXT      QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> Keplerdaten AO-13 vom 5. August, Teil 2 "
+                "\r\n"},
             {"JASEMPTY.TXT", JasHeader + "\r\n\r\n", "0007 JASEMPTY.TXT   ..04  <JAS> \r\n"},
             {"JASSHORT.TXT", Lines(JasHeader + " more", "4711 08/05"), "0007 JASSHORT.TXT   05.08.04  <JAS> \r\n"},
             {"CLUSTER.TXT", Lines(ClusterLine, "second"),
-             "0007 CLUSTER.TXT                    Cluster                 AO-13 Transponder ab 22 UTC wieder akti\r\n"},
+                "0007 CLUSTER.TXT                    Cluster                 AO-13 Transponder ab 22 UTC wieder "
+                "akti\r\n"},
             {"CLSHORT.TXT", Lines("QQ9ZZ  Msg #1234  de QQ1ABC", "second"),
-             "0007 CLSHORT.TXT                    Cluster                \r\n"},
+                "0007 CLSHORT.TXT                    Cluster                \r\n"},
             {"MSGHDR.TXT", Lines(MessageHeader + " Msg #12", "x"),
-             "0007 MSGHDR.TXT                     Cluster                AMSAT  2345 Bytes Msg #12\r\n"},
+                "0007 MSGHDR.TXT                     Cluster                AMSAT  2345 Bytes Msg #12\r\n"},
             // Kinds without a layout: read and echoed, but no line.
             {"NUMBERED.TXT", Lines(" 1234. Zeile", "x"), ""},
             {"DXSPOT.TXT", Lines("DX de QQ1AB:     14025.0  QQ9ZZ        cq test       1234Z", "x"), ""},
@@ -105,11 +107,13 @@ TEST_F(CatalogueEntryTest, AFiveDigitDiskNumberMovesEveryColumn)
     ExpectCatalogue(
         {
             {"KIND0.TXT", Lines(MessageHeader, "Satellitenbahndaten fuer August"),
-             "65535 KIND0.TXT    QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSSatellitenbahndaten fuer August\r\n"},
+                "65535 KIND0.TXT    QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSSatellitenbahndaten fuer August\r\n"},
             {"JAS.TXT", Lines(JasHeader, JasRow),
-             "65535 JAS.TXT      QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> Keplerdaten AO-13 vom 5. August, Teil 2 \r\n"},
+                "65535 JAS.TXT      QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> Keplerdaten AO-13 vom 5. August, Teil 2 "
+                "\r\n"},
             {"CLUSTER.TXT", Lines(ClusterLine, "second"),
-             "65535 CLUSTER.TXT                    Cluster                 AO-13 Transponder ab 22 UTC wieder akti\r\n"},
+                "65535 CLUSTER.TXT                    Cluster                 AO-13 Transponder ab 22 UTC wieder "
+                "akti\r\n"},
         },
         "65535");
 }
@@ -125,8 +129,7 @@ TEST_F(CatalogueEntryTest, AnEntryIsNeverCutTo255Characters)
 TEST_F(CatalogueEntryTest, TheLongestEntryWithAFiveDigitDiskNumber)
 {
     const std::string prefix = "65535 LONG.TXT     QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS";
-    ExpectCatalogue({{"LONG.TXT", Lines(MessageHeader, LongSecondLine), prefix + LongSecondLine + "\r\n"}},
-                    "65535");
+    ExpectCatalogue({{"LONG.TXT", Lines(MessageHeader, LongSecondLine), prefix + LongSecondLine + "\r\n"}}, "65535");
     EXPECT_EQ(Catalogue().find("\r\n"), 315u);
 }
 
@@ -137,8 +140,8 @@ TEST_F(CatalogueEntryTest, TheJasYearIsTheYearOfTheRun)
     ProcessResult result = RunWith("1\n", {"/S" + source, "/D" + catalogue}, environment);
     ASSERT_EQ(result.exit_status, 0);
     EXPECT_EQ(Catalogue(),
-              "0001 JAS.TXT      QQ1ABC   ALL      QQ1ABC 05.08.99  <JAS> Keplerdaten AO-13 vom 5. August, Teil 2 \r\n"
-              "----- Fr 31.12.99 -----\r\n");
+        "0001 JAS.TXT      QQ1ABC   ALL      QQ1ABC 05.08.99  <JAS> Keplerdaten AO-13 vom 5. August, Teil 2 \r\n"
+        "----- Fr 31.12.99 -----\r\n");
 }
 
 TEST_F(CatalogueEntryTest, SourceLineEndsAndBytesAreTakenAsTheyAre)
@@ -147,13 +150,17 @@ TEST_F(CatalogueEntryTest, SourceLineEndsAndBytesAreTakenAsTheyAre)
         {
             // Lines that end in a line feed alone read as one long line.
             {"UNIX.TXT", MessageHeader + "\nsecond\n",
-             "0007 UNIX.TXT     QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS\r\n"},
+                "0007 UNIX.TXT     QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS\r\n"},
             // A Ctrl-Z ends the text; the second line is empty.
             {"CTRLZ.TXT", MessageHeader + "\r\n\x1Asecond\r\n",
-             "0007 CTRLZ.TXT    QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS\r\n"},
+                "0007 CTRLZ.TXT    QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS\r\n"},
             // Code page 437 bytes go through unchanged.
-            {"UMLAUT.TXT", Lines(MessageHeader, "Gr\x81\xE1" "e aus M\x81nchen"),
-             "0007 UMLAUT.TXT   QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSGr\x81\xE1" "e aus M\x81nchen\r\n"},
+            {"UMLAUT.TXT",
+                Lines(MessageHeader,
+                    "Gr\x81\xE1"
+                    "e aus M\x81nchen"),
+                "0007 UMLAUT.TXT   QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSGr\x81\xE1"
+                "e aus M\x81nchen\r\n"},
         },
         "7");
 }
@@ -173,9 +180,9 @@ TEST_F(CatalogueRunTest, TheExampleDiskGetsOneLinePerRecognisedFile)
     for (std::string name; std::getline(echoed, name);)
         names.push_back(name);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"CLUSTER.TXT", "DISCONN.TXT", "DXSPOT.TXT", "JASLIST.TXT",
-                                               "MSG0815.TXT", "MSG0816.TXT", "NOTES.TXT", "NUMBERS.TXT",
-                                               "PROMPT.TXT", "RUDAK.TXT", "TOLOCAL.TXT", "TRANSFER.TXT"}));
+    EXPECT_EQ(names,
+        (std::vector<std::string> {"CLUSTER.TXT", "DISCONN.TXT", "DXSPOT.TXT", "JASLIST.TXT", "MSG0815.TXT",
+            "MSG0816.TXT", "NOTES.TXT", "NUMBERS.TXT", "PROMPT.TXT", "RUDAK.TXT", "TOLOCAL.TXT", "TRANSFER.TXT"}));
     std::istringstream lines(Catalogue());
     std::vector<std::string> entries;
     for (std::string line; std::getline(lines, line);) {
@@ -187,12 +194,13 @@ TEST_F(CatalogueRunTest, TheExampleDiskGetsOneLinePerRecognisedFile)
     EXPECT_EQ(entries.back() + "\n", PinnedClosingLine);
     entries.pop_back();
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{
-                           "0012 CLUSTER.TXT                    Cluster                 AO-13 Transponder ab 22 UTC wieder akti\r",
-                           "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> Keplerdaten AO-13 vom 5. August\r",
-                           "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten AO-13 fuer August\r",
-                           "0012 MSG0816.TXT  QQ5KL    QQ0XYZ   QQ7MN  07.08.93 712 TECSuche Schaltplan fuer 2m-Endstufe\r",
-                       }));
+    EXPECT_EQ(entries,
+        (std::vector<std::string> {
+            "0012 CLUSTER.TXT                    Cluster                 AO-13 Transponder ab 22 UTC wieder akti\r",
+            "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> Keplerdaten AO-13 vom 5. August\r",
+            "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten AO-13 fuer August\r",
+            "0012 MSG0816.TXT  QQ5KL    QQ0XYZ   QQ7MN  07.08.93 712 TECSuche Schaltplan fuer 2m-Endstufe\r",
+        }));
 }
 
 } // namespace

@@ -14,8 +14,7 @@ namespace {
 using namespace test_support;
 
 // A mailbox header that gets an entry, so a test can see whether a file was read.
-const std::string MessageFile =
-    "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 1234z #4711 123 Bytes\r\nTest message\r\n";
+const std::string MessageFile = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 1234z #4711 123 Bytes\r\nTest message\r\n";
 
 TEST_F(CatalogueRunTest, EmptyDirectoryCreatesACatalogueWithTheClosingLineOnly)
 {
@@ -42,7 +41,7 @@ TEST_F(CatalogueRunTest, TodaysDateWithoutAPinnedClock)
         gmtime_r(&moment, &local);
         char text[40];
         snprintf(text, sizeof text, "----- %s %02d.%02d.%02d -----\r\n", names[local.tm_wday], local.tm_mday,
-                 local.tm_mon + 1, local.tm_year % 100);
+            local.tm_mon + 1, local.tm_year % 100);
         return std::string(text);
     };
     std::string closing = Catalogue();
@@ -57,8 +56,7 @@ TEST_F(CatalogueRunTest, ASecondRunAppendsAfterTheFirstClosingLine)
     ASSERT_EQ(second.exit_status, 0);
     EXPECT_EQ(second.output, Prompt + "MSG1.TXT\n");
     std::string expected = PinnedClosingLine +
-                           "0003 MSG1.TXT     QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" +
-                           PinnedClosingLine;
+        "0003 MSG1.TXT     QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" + PinnedClosingLine;
     EXPECT_EQ(Catalogue(), expected);
     EXPECT_EQ(PermissionBits(catalogue) & 0222u, 0u);
 }
@@ -79,8 +77,8 @@ TEST_F(CatalogueRunTest, OnlyUpperCaseExeNamesArePassedOver)
     ProcessResult result = Run();
     ASSERT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, Prompt + "setup.exe\n");
-    EXPECT_EQ(Catalogue(), "0012 setup.exe    QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" +
-                               PinnedClosingLine);
+    EXPECT_EQ(
+        Catalogue(), "0012 setup.exe    QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" + PinnedClosingLine);
 }
 
 TEST_F(CatalogueRunTest, ACatalogueNamedLikeASourceFileIsSkippedOnlyAsABareName)
@@ -99,9 +97,8 @@ TEST_F(CatalogueRunTest, ACatalogueNamedLikeASourceFileIsSkippedOnlyAsABareName)
     ASSERT_EQ(prefixed.exit_status, 0);
     EXPECT_EQ(prefixed.output, Prompt + "AFU.TXT\n");
     EXPECT_EQ(ReadBytes(source + "/AFU.TXT"),
-              MessageFile + PinnedClosingLine +
-                  "0002 AFU.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" +
-                  PinnedClosingLine);
+        MessageFile + PinnedClosingLine +
+            "0002 AFU.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" + PinnedClosingLine);
 }
 
 TEST_F(CatalogueRunTest, HiddenFilesDirectoriesDevicesAndFifosAreNeverVisited)
@@ -147,7 +144,11 @@ TEST_F(CatalogueRunTest, TheNumberKeepsItsLow16Bits)
         std::string input;
         std::string prefix;
     } cases[] = {
-        {"-1\n", "65535 "}, {"65541\n", "0005 "}, {"$1F\n", "0031 "}, {"", "0000 "}, {"  \n\n 7 trailing\n", "0007 "},
+        {"-1\n", "65535 "},
+        {"65541\n", "0005 "},
+        {"$1F\n", "0031 "},
+        {"", "0000 "},
+        {"  \n\n 7 trailing\n", "0007 "},
     };
     for (const auto& c : cases) {
         unlink(catalogue.c_str());
@@ -230,9 +231,9 @@ TEST_F(CatalogueRunTest, LongNamesAreReadAndShownCutTo12)
     EXPECT_TRUE(echoed == "a-very-long-\nback\\slash\n" || echoed == "back\\slash\na-very-long-\n") << echoed;
     std::string catalogue_text = Catalogue();
     EXPECT_NE(catalogue_text.find("0012 a-very-long- QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n"),
-              std::string::npos);
+        std::string::npos);
     EXPECT_NE(catalogue_text.find("0012 back\\slash   QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n"),
-              std::string::npos);
+        std::string::npos);
 }
 
 TEST_F(CatalogueRunTest, DriveLettersComeFromTheDriveVariables)
@@ -240,12 +241,11 @@ TEST_F(CatalogueRunTest, DriveLettersComeFromTheDriveVariables)
     AddSource("M.TXT", MessageFile);
     std::string drive_d = directory / "drive-d";
     mkdir(drive_d.c_str(), 0755);
-    ProcessResult result =
-        RunWith("4\n", {}, {"MIRVEL_DRIVE_A=" + source, "MIRVEL_DRIVE_D=" + drive_d});
+    ProcessResult result = RunWith("4\n", {}, {"MIRVEL_DRIVE_A=" + source, "MIRVEL_DRIVE_D=" + drive_d});
     ASSERT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, Prompt + "M.TXT\n");
     EXPECT_EQ(ReadBytes(drive_d + "/afu"),
-              "0004 M.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" + PinnedClosingLine);
+        "0004 M.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" + PinnedClosingLine);
 }
 
 TEST_F(CatalogueRunTest, DefaultsWithoutDriveVariables)
@@ -265,9 +265,7 @@ TEST_F(CatalogueRunTest, DefaultsWithoutDriveVariables)
 
 TEST_F(CatalogueRunTest, UsageTextWithoutAPromptOrACatalogue)
 {
-    for (std::vector<std::string> arguments : {std::vector<std::string>{"?"},
-                                               {"/Dcat?.txt"},
-                                               {"/S" + source, "/?"}}) {
+    for (std::vector<std::string> arguments : {std::vector<std::string> {"?"}, {"/Dcat?.txt"}, {"/S" + source, "/?"}}) {
         ProcessResult result = RunWith("12\n", arguments);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.output, "\nusage: MIRVEL /Ssource_path /Ddest_file\n\n");

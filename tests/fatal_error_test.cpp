@@ -54,10 +54,26 @@ TEST(HostErrors, MapToTheDosCodes)
         int error;
         std::uint16_t code;
     } cases[] = {
-        {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4}, {ENFILE, 4},
-        {EACCES, 5},  {EPERM, 5},        {EISDIR, 5}, {ETXTBSY, 5}, {EEXIST, 80},
-        {ENOSPC, 101}, {EDQUOT, 101},    {EFBIG, 101}, {EROFS, 150}, {ENXIO, 152},
-        {ENODEV, 152}, {ENOMEDIUM, 152}, {EIO, 162},  {EPIPE, 162}, {EBADF, 162},
+        {ENOTDIR, 3},
+        {ENAMETOOLONG, 3},
+        {ELOOP, 3},
+        {EMFILE, 4},
+        {ENFILE, 4},
+        {EACCES, 5},
+        {EPERM, 5},
+        {EISDIR, 5},
+        {ETXTBSY, 5},
+        {EEXIST, 80},
+        {ENOSPC, 101},
+        {EDQUOT, 101},
+        {EFBIG, 101},
+        {EROFS, 150},
+        {ENXIO, 152},
+        {ENODEV, 152},
+        {ENOMEDIUM, 152},
+        {EIO, 162},
+        {EPIPE, 162},
+        {EBADF, 162},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CodeForHostError(c.error, "/tmp/x"), c.code) << c.error;

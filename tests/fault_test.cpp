@@ -4,8 +4,8 @@
 // keeps every byte it had before the run and gains only whole lines.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <regex>
 #include <set>
@@ -34,10 +34,10 @@ void AddFaultSources(CatalogueRunTest& test, const std::string& source)
     const std::string header = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
     WriteBytes(source + "/A.TXT", Lines(header, "Kurz"));
     WriteBytes(source + "/B.TXT", Lines(header, std::string(255, 'b')));
-    WriteBytes(source + "/C.TXT", Lines("NO.  DATE   UTC    FROM    TO      SUBJECT",
-                                        "4711 08/05 1432z  QQ1ABC  ALL     Keplerdaten AO-13 vom 5. August"));
-    WriteBytes(source + "/D.TXT", Lines("QQ9ZZ  Msg #1234  de QQ1ABC 05-Aug-1993 2130Z      AO-13 wieder aktiv",
-                                        "x"));
+    WriteBytes(source + "/C.TXT",
+        Lines("NO.  DATE   UTC    FROM    TO      SUBJECT",
+            "4711 08/05 1432z  QQ1ABC  ALL     Keplerdaten AO-13 vom 5. August"));
+    WriteBytes(source + "/D.TXT", Lines("QQ9ZZ  Msg #1234  de QQ1ABC 05-Aug-1993 2130Z      AO-13 wieder aktiv", "x"));
     WriteBytes(source + "/E.TXT", Lines("plain text without an entry", "x"));
     WriteBytes(source + "/F.TXT", Lines(header, std::string(100, 'f')));
     (void)test;
@@ -54,8 +54,8 @@ std::string LastLine(const std::string& output)
 
 // The catalogue must be the old bytes followed by a whole-line prefix of
 // what a complete run writes.
-void ExpectOldBytesThenWholeLines(const std::string& catalogue, const std::string& old, const std::string& complete,
-                                  const std::string& context)
+void ExpectOldBytesThenWholeLines(
+    const std::string& catalogue, const std::string& old, const std::string& complete, const std::string& context)
 {
     ASSERT_GE(catalogue.size(), old.size()) << context;
     EXPECT_EQ(catalogue.substr(0, old.size()), old) << context;
@@ -156,10 +156,8 @@ protected:
         std::string filler = medium + "/filler";
         int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
         char block[512] = {};
-        while (write(fd, block, sizeof block) > 0) {
-        }
-        while (write(fd, block, 1) > 0) {
-        }
+        while (write(fd, block, sizeof block) > 0) { }
+        while (write(fd, block, 1) > 0) { }
         close(fd);
     }
 
@@ -245,8 +243,8 @@ protected:
         options.arguments.push_back(MIRVEL_EXECUTABLE);
         options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
         if (geteuid() == 0)
-            options.arguments.insert(options.arguments.begin(),
-                                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+            options.arguments.insert(
+                options.arguments.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         return RunProgram(options);
     }
 };
@@ -345,7 +343,7 @@ protected:
         ProcessOptions options;
         options.input = "12\n";
         options.arguments = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=" + calls + ",openat", "-o", log,
-                             MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue};
+            MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue};
         options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
         std::vector<std::string> environment = PinnedDate();
         environment.insert(environment.end(), options.environment.begin(), options.environment.end());
@@ -390,9 +388,9 @@ protected:
         WriteBytes(catalogue, OldCatalogue);
         ProcessOptions options;
         options.input = "12\n";
-        options.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
-                             "-e", "inject=" + call + ":error=" + error + ":when=" + std::to_string(occurrence),
-                             MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue};
+        options.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+            "inject=" + call + ":error=" + error + ":when=" + std::to_string(occurrence), MIRVEL_EXECUTABLE,
+            "/S" + source, "/D" + catalogue};
         std::vector<std::string> environment = PinnedDate();
         environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
         options.environment = environment;
@@ -402,7 +400,7 @@ protected:
     // Injects error into every call named call on a file whose path passes
     // select, one run each.
     void SweepInjections(const std::string& call, const std::string& error, int status,
-                         const std::function<bool(const Call&)>& select, const std::string& message_pattern)
+        const std::function<bool(const Call&)>& select, const std::string& message_pattern)
     {
         const std::string complete = CompleteRun();
         std::vector<Call> calls = TraceCalls(call);
@@ -430,20 +428,21 @@ protected:
 
 TEST_F(InjectedFaultTest, AReadErrorInASourceFile)
 {
-    SweepInjections("read", "EIO", 162, [&](const Call& c) { return IsSource(c); },
-                    "Runtime error 162 at 003F:002[12]\\.");
+    SweepInjections(
+        "read", "EIO", 162, [&](const Call& c) { return IsSource(c); }, "Runtime error 162 at 003F:002[12]\\.");
 }
 
 TEST_F(InjectedFaultTest, ACloseErrorOnASourceFile)
 {
-    SweepInjections("close", "EIO", 162, [&](const Call& c) { return IsSource(c); },
-                    "Runtime error 162 at 003E:0023\\.");
+    SweepInjections(
+        "close", "EIO", 162, [&](const Call& c) { return IsSource(c); }, "Runtime error 162 at 003E:0023\\.");
 }
 
 TEST_F(InjectedFaultTest, AWriteErrorOnTheCatalogue)
 {
-    SweepInjections("write", "EIO", 162, [&](const Call& c) { return IsCatalogue(c); },
-                    "Runtime error 162 at 0040:00[0-9A-F]{2}\\.");
+    SweepInjections(
+        "write", "EIO", 162, [&](const Call& c) { return IsCatalogue(c); },
+        "Runtime error 162 at 0040:00[0-9A-F]{2}\\.");
 }
 
 TEST_F(InjectedFaultTest, AnInterruptedWriteIsNotAFailure)
@@ -466,20 +465,20 @@ TEST_F(InjectedFaultTest, AnInterruptedWriteIsNotAFailure)
 
 TEST_F(InjectedFaultTest, ACloseErrorOnTheCatalogue)
 {
-    SweepInjections("close", "EIO", 162, [&](const Call& c) { return IsCatalogue(c); },
-                    "Runtime error 162 at 003E:0016\\.");
+    SweepInjections(
+        "close", "EIO", 162, [&](const Call& c) { return IsCatalogue(c); }, "Runtime error 162 at 003E:0016\\.");
 }
 
 TEST_F(InjectedFaultTest, AnOpenErrorOnEachSourceFile)
 {
-    SweepInjections("openat", "EMFILE", 4, [&](const Call& c) { return IsSource(c); },
-                    "Runtime error 004 at 003D:0020\\.");
+    SweepInjections(
+        "openat", "EMFILE", 4, [&](const Call& c) { return IsSource(c); }, "Runtime error 004 at 003D:0020\\.");
 }
 
 TEST_F(InjectedFaultTest, AKeyboardReadError)
 {
-    SweepInjections("read", "EIO", 162, [](const Call& c) { return c.fd == 0; },
-                    "Runtime error 162 at 003F:0011\\.");
+    SweepInjections(
+        "read", "EIO", 162, [](const Call& c) { return c.fd == 0; }, "Runtime error 162 at 003F:0011\\.");
     EXPECT_EQ(Catalogue(), OldCatalogue);
 }
 
@@ -511,7 +510,8 @@ TEST_F(FaultTest, ABreakDuringALongWalkLeavesWholeLines)
 {
     const std::string header = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
     for (int i = 0; i < 3000; ++i)
-        WriteBytes(source + "/M" + std::to_string(i) + ".TXT", Lines(header, std::string(static_cast<std::size_t>(i % 200), 'm')));
+        WriteBytes(source + "/M" + std::to_string(i) + ".TXT",
+            Lines(header, std::string(static_cast<std::size_t>(i % 200), 'm')));
     WriteBytes(catalogue, OldCatalogue);
     ProcessOptions options;
     options.input = "12\n";
@@ -573,8 +573,8 @@ TEST_F(FaultTest, AScreenClosedByItsReaderStopsTheRun)
     std::string path = "/proc/self/fd/" + std::to_string(pipe_ends[1]);
     ProcessOptions options;
     options.input = "12\n";
-    options.arguments = {"/bin/sh", "-c", std::string(MIRVEL_EXECUTABLE) + " /S" + source + " /D" + catalogue + " >&3",
-                         "sh"};
+    options.arguments = {
+        "/bin/sh", "-c", std::string(MIRVEL_EXECUTABLE) + " /S" + source + " /D" + catalogue + " >&3", "sh"};
     std::vector<std::string> environment = PinnedDate();
     options.environment = environment;
     options.keep_descriptor_3 = true;

@@ -125,10 +125,21 @@ TEST(IsCallsignShape, FiveOrSixCharactersOfTheRightClasses)
         const char* text;
         bool expected;
     } cases[] = {
-        {"QQ1ABC", true}, {"qq5AB", true},   {"QQ1AB ", true},  {"Qq9ZZ?", true},
-        {"QQ1abc", false}, {"1QQ2X", false}, {"QQ1A", false},   {"QQ1ABCD", false},
-        {"QQAAB", false}, {"Q11AB", false},  {"QQ1A1", false},  {"", false},
-        {"QQ1AB", true},  {"@Q1AB", false},  {"QQ1[B", false},
+        {"QQ1ABC", true},
+        {"qq5AB", true},
+        {"QQ1AB ", true},
+        {"Qq9ZZ?", true},
+        {"QQ1abc", false},
+        {"1QQ2X", false},
+        {"QQ1A", false},
+        {"QQ1ABCD", false},
+        {"QQAAB", false},
+        {"Q11AB", false},
+        {"QQ1A1", false},
+        {"", false},
+        {"QQ1AB", true},
+        {"@Q1AB", false},
+        {"QQ1[B", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsCallsignShape(c.text), c.expected) << c.text;

@@ -43,7 +43,12 @@ TEST(ReadNumber, TakesOneNumberAndTheRestOfItsLine)
         {"decimal with hex digit", "1A\n", 0, 106, ""},
         {"end of input first", "", 0, 0, ""},
         {"blanks then end of input", "  \n \n", 0, 0, ""},
-        {"Ctrl-Z first", " \x1A" "5\n", 0, 0, "\x1A" "5\n"},
+        {"Ctrl-Z first",
+            " \x1A"
+            "5\n",
+            0, 0,
+            "\x1A"
+            "5\n"},
         {"Ctrl-Z ends the token", "42\x1Ajunk", 42, 0, "\x1Ajunk"},
         {"no line end after number", "42", 42, 0, ""},
         {"only 32 bytes of a token count", std::string(32, '0') + "99\n", 0, 0, ""},
@@ -80,10 +85,19 @@ TEST(ParseNumberToken, ConvertsSignsAndBases)
         bool valid;
         std::int32_t value;
     } cases[] = {
-        {"0", true, 0},         {"-0", true, 0},          {"007", true, 7},  {"-$10", true, -16},
-        {"$7FFFFFFF", true, 2147483647}, {"$80000000", true, static_cast<std::int32_t>(0x80000000u)},
-        {"-2147483647", true, -2147483647}, {"-2147483648", false, 0}, {"", false, 0},
-        {"+", false, 0}, {"$g", false, 0}, {"1 2", false, 0}, {"+-1", false, 0},
+        {"0", true, 0},
+        {"-0", true, 0},
+        {"007", true, 7},
+        {"-$10", true, -16},
+        {"$7FFFFFFF", true, 2147483647},
+        {"$80000000", true, static_cast<std::int32_t>(0x80000000u)},
+        {"-2147483647", true, -2147483647},
+        {"-2147483648", false, 0},
+        {"", false, 0},
+        {"+", false, 0},
+        {"$g", false, 0},
+        {"1 2", false, 0},
+        {"+-1", false, 0},
     };
     for (const auto& c : cases) {
         std::int32_t value = 123;

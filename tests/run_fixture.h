@@ -30,7 +30,7 @@ protected:
     ProcessResult Run(const std::string& input = "12\n") { return RunWith(input, {"/S" + source, "/D" + catalogue}); }
 
     ProcessResult RunWith(const std::string& input, const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment = {})
+        const std::vector<std::string>& environment = {})
     {
         ProcessOptions options;
         options.arguments = arguments;
@@ -54,7 +54,10 @@ protected:
         return {"LD_PRELOAD=" + fake_time, "FAKETIME=@2004-03-07 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC=1"};
     }
 
-    void AddSource(const std::string& name, const std::string& bytes) { WriteBytes(directory / ("disk/" + name), bytes); }
+    void AddSource(const std::string& name, const std::string& bytes)
+    {
+        WriteBytes(directory / ("disk/" + name), bytes);
+    }
 
     std::string Catalogue() const { return ReadBytes(catalogue); }
 

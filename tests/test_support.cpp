@@ -1,11 +1,11 @@
 #include "test_support.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <csignal>
 #include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -85,8 +85,8 @@ ProcessResult RunProgram(const ProcessOptions& options)
         throw std::runtime_error("pipe failed");
 
     // The sanitizer runtime must tolerate a preloaded libfaketime.
-    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "LANG=C",
-                                            "ASAN_OPTIONS=verify_asan_link_order=0"};
+    std::vector<std::string> environment = {
+        "PATH=/usr/bin:/bin", "TZ=UTC", "LANG=C", "ASAN_OPTIONS=verify_asan_link_order=0"};
     // A later variable replaces an earlier one of the same name.
     for (const auto& variable : options.environment) {
         std::string name = variable.substr(0, variable.find('=') + 1);
@@ -178,8 +178,7 @@ ProcessResult RunProgram(const ProcessOptions& options)
         close(input_pipe[1]);
 
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     if (WIFEXITED(status))
         result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
@@ -197,8 +196,7 @@ ProcessResult RunMirvel(const ProcessOptions& options)
 std::string FakeTimeLibrary()
 {
     for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                                  "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                                  "/usr/lib/faketime/libfaketime.so.1"}) {
+             "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"}) {
         if (access(candidate, R_OK) == 0)
             return candidate;
     }

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -30,8 +30,8 @@ struct ProcessResult {
     int exit_status = -1; // -1 when the process did not exit normally
     int signal = 0;
     bool timed_out = false;
-    std::string output;  // standard output
-    std::string errors;  // standard error
+    std::string output; // standard output
+    std::string errors; // standard error
 };
 
 struct ProcessOptions {
@@ -39,17 +39,17 @@ struct ProcessOptions {
     std::string input;                    // piped on standard input
     std::vector<std::string> environment; // NAME=value, added to a clean environment
     std::string working_directory;
-    bool close_input = false;             // standard input closed, not a pipe
+    bool close_input = false; // standard input closed, not a pipe
     int timeout_ms = 30000;
     std::vector<std::pair<int, unsigned long>> limits; // setrlimit in the child
-    std::string output_path;              // standard output to this file instead of a pipe
-    bool close_output = false;            // standard output closed
-    bool ignore_interrupt = false;        // start with SIGINT ignored, as a background job
+    std::string output_path;                           // standard output to this file instead of a pipe
+    bool close_output = false;                         // standard output closed
+    bool ignore_interrupt = false;                     // start with SIGINT ignored, as a background job
     // Keeps standard input open after input, and sends SIGINT once this says
     // so about the output so far; then input_after_interrupt follows.
     std::function<bool(const std::string&)> interrupt_when;
     std::string input_after_interrupt;
-    bool keep_descriptor_3 = false;       // pass the test's descriptor 3 on
+    bool keep_descriptor_3 = false; // pass the test's descriptor 3 on
 };
 
 // Runs the mirvel built with the tests.

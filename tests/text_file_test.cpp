@@ -59,7 +59,8 @@ TEST_F(TextFileTest, ReadLineSplitsAtCarriageReturns)
         {"255-character line", long_line.substr(0, 255) + "\r\nnext", {long_line.substr(0, 255), "next", "", ""}},
         {"line end across the 128-byte buffer", std::string(127, 'a') + "\r\nb", {std::string(127, 'a'), "b", "", ""}},
         {"CR at byte 128, LF at 129", std::string(128, 'a') + "\r\nb", {std::string(128, 'a'), "b", "", ""}},
-        {"NUL and high bytes kept", std::string("a\0\xFF\x84", 4) + "\r\n", {std::string("a\0\xFF\x84", 4), "", "", ""}},
+        {"NUL and high bytes kept", std::string("a\0\xFF\x84", 4) + "\r\n",
+            {std::string("a\0\xFF\x84", 4), "", "", ""}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadLines(c.content, 4), c.expected) << c.name;
@@ -172,10 +173,9 @@ TEST_F(TextFileTest, AppendingCutsAtACtrlZInTheLast128Bytes)
         {"empty file", "", "new\r\n"},
         {"only a Ctrl-Z", "\x1A", "new\r\n"},
         {"the first of two counts", "old\x1A\r\n\x1Ajunk", "oldnew\r\n"},
-        {"Ctrl-Z exactly 128 bytes from the end", "old" + std::string("\x1A") + std::string(127, 'y'),
-         "oldnew\r\n"},
+        {"Ctrl-Z exactly 128 bytes from the end", "old" + std::string("\x1A") + std::string(127, 'y'), "oldnew\r\n"},
         {"Ctrl-Z 129 bytes from the end is kept", "old" + std::string("\x1A") + std::string(128, 'y'),
-         "old" + std::string("\x1A") + std::string(128, 'y') + "new\r\n"},
+            "old" + std::string("\x1A") + std::string(128, 'y') + "new\r\n"},
         {"Ctrl-Z early in a long file is kept", "\x1A" + lines, "\x1A" + lines + "new\r\n"},
     };
     for (const auto& c : cases) {

@@ -7,7 +7,11 @@ namespace {
 enum CharacterClass { AnyLetter, Digit, UpperLetter };
 
 constexpr std::array<CharacterClass, 5> CallsignPattern = {
-    AnyLetter, AnyLetter, Digit, UpperLetter, UpperLetter,
+    AnyLetter,
+    AnyLetter,
+    Digit,
+    UpperLetter,
+    UpperLetter,
 };
 
 bool Belongs(char c, CharacterClass character_class)

@@ -7,10 +7,7 @@
 namespace {
 
 // The same as FindText(start, line) == 1, without searching the whole line.
-bool BeginsWith(std::string_view line, std::string_view start)
-{
-    return Slice(line, 0, start.size()) == start;
-}
+bool BeginsWith(std::string_view line, std::string_view start) { return Slice(line, 0, start.size()) == start; }
 
 // The same as FindText(sub, line) == position: sub stands there and nowhere
 // before it. Only the part of the line up to there is searched.
@@ -27,8 +24,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNumberedLine(std::string_view line)
 {
     // Character 1 is not looked at: the number may follow any first byte.
-    return line.size() >= 6 && IsDigit(line[1]) && IsDigit(line[2]) && IsDigit(line[3]) &&
-           IsDigit(line[4]) && line[5] == '.';
+    return line.size() >= 6 && IsDigit(line[1]) && IsDigit(line[2]) && IsDigit(line[3]) && IsDigit(line[4]) &&
+        line[5] == '.';
 }
 
 bool IsPromptLine(std::string_view line)

@@ -99,8 +99,8 @@ void WriteClusterMessagePieces(EntryWriter& writer, const SourceLines& lines)
 
 } // namespace
 
-void WriteCatalogueEntry(std::string_view source_path, std::uint16_t disk_number,
-                         const DirectoryEntry& entry, TextFile& catalogue)
+void WriteCatalogueEntry(
+    std::string_view source_path, std::uint16_t disk_number, const DirectoryEntry& entry, TextFile& catalogue)
 {
     // The source is read and closed before the catalogue sees a byte.
     SourceLines lines = ReadSourceLines(source_path, entry);
@@ -110,7 +110,7 @@ void WriteCatalogueEntry(std::string_view source_path, std::uint16_t disk_number
     Text entry_prefix = Join(ZeroPadNumber(disk_number, 4), " ");
     BoundedText<12> padded_name = PaddedTo<12>(entry.Name, 12);
 
-    EntryWriter writer{catalogue};
+    EntryWriter writer {catalogue};
     writer.Write(entry_prefix);
     writer.Write(Join(padded_name, " "));
     if (kind == KindMessageHeader)

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "io/host_path.h"
-#include "text/bounded_text.h"
 #include "io/platform_services.h"
+#include "text/bounded_text.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name)
     // As on DOS, an extension of ".*" also matches a name without a dot, so
     // "*.*" matches every name.
     return pattern.size() >= 2 && Slice(pattern, pattern.size() - 2) == ".*" &&
-           MatchesWildcards(Slice(pattern, 0, pattern.size() - 2), name);
+        MatchesWildcards(Slice(pattern, 0, pattern.size() - 2), name);
 }
 
 // Regular files only, following symbolic links; a broken link is not one.

@@ -45,7 +45,7 @@ std::uint16_t TakeErrorCode()
 
 PendingError TakePendingError()
 {
-    PendingError error{pending_code, pending_operation};
+    PendingError error {pending_code, pending_operation};
     TakeErrorCode();
     return error;
 }
@@ -64,7 +64,7 @@ void CheckIo(std::uint16_t site)
 
 FatalMessage FormatFatalMessage(std::uint16_t code, std::uint16_t operation, std::uint16_t site)
 {
-    FatalMessage message{};
+    FatalMessage message {};
     AppendText(message, "Runtime error ");
     int shown = code % 1000;
     message.bytes[message.length++] = static_cast<char>('0' + shown / 100);

@@ -33,33 +33,24 @@ bool ContainingDirectoryExists(const char* host_path)
 std::uint16_t CodeForHostError(int error, const char* host_path)
 {
     switch (error) {
-    case ENOENT:
-        return ContainingDirectoryExists(host_path) ? CodeFileNotFound : CodePathNotFound;
+    case ENOENT: return ContainingDirectoryExists(host_path) ? CodeFileNotFound : CodePathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-        return CodePathNotFound;
+    case ELOOP: return CodePathNotFound;
     case EMFILE:
-    case ENFILE:
-        return CodeTooManyOpenFiles;
+    case ENFILE: return CodeTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case ETXTBSY:
-        return CodeAccessDenied;
-    case EEXIST:
-        return CodeFileExists;
+    case ETXTBSY: return CodeAccessDenied;
+    case EEXIST: return CodeFileExists;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return CodeDiskFull;
-    case EROFS:
-        return CodeWriteProtected;
+    case EFBIG: return CodeDiskFull;
+    case EROFS: return CodeWriteProtected;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM:
-        return CodeDriveNotReady;
-    default:
-        return CodeGeneralFailure;
+    case ENOMEDIUM: return CodeDriveNotReady;
+    default: return CodeGeneralFailure;
     }
 }

@@ -16,8 +16,7 @@ extern "C" void RecordBreak(int) { break_requested = 1; }
 bool TerminalEchoedBreak()
 {
     struct termios settings;
-    return isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &settings) == 0 &&
-           (settings.c_lflag & ECHOCTL) != 0;
+    return isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHOCTL) != 0;
 }
 
 } // namespace

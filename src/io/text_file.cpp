@@ -121,9 +121,8 @@ off_t ApplyCtrlZRule(TextFile& file)
     off_t size = lseek(file.handle, 0, SEEK_END);
     if (size <= 0)
         return size < 0 ? 0 : size;
-    off_t tail_start = size > static_cast<off_t>(TextFileBufferSize)
-                           ? size - static_cast<off_t>(TextFileBufferSize)
-                           : 0;
+    off_t tail_start =
+        size > static_cast<off_t>(TextFileBufferSize) ? size - static_cast<off_t>(TextFileBufferSize) : 0;
     ssize_t count = pread(file.handle, file.buffer, static_cast<std::size_t>(size - tail_start), tail_start);
     for (ssize_t i = 0; i < count; ++i) {
         if (file.buffer[i] != CtrlZ)
@@ -289,8 +288,7 @@ void AssignFile(TextFile& file, std::string_view path)
     ResetBuffer(file);
 }
 
-void AssignFileInDirectory(TextFile& file, std::string_view directory, std::string_view host_name,
-                           int directory_handle)
+void AssignFileInDirectory(TextFile& file, std::string_view directory, std::string_view host_name, int directory_handle)
 {
     AssignFile(file, Join(directory, "\\"));
     file.host_name = host_name;
@@ -353,13 +351,15 @@ Text ReadLine(TextFile& file, std::size_t capacity)
         const unsigned char* start = file.buffer + file.position;
         std::size_t left = file.end - file.position;
         const void* stop = std::memchr(start, CarriageReturn, left);
-        std::size_t run_end = stop != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - start) : left;
+        std::size_t run_end =
+            stop != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - start) : left;
         if (const void* ctrl_z = std::memchr(start, CtrlZ, run_end))
             run_end = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - start);
         run_end += file.position;
         std::size_t room = capacity - line.size();
         std::size_t run = run_end - file.position;
-        line.append(std::string_view(reinterpret_cast<const char*>(file.buffer) + file.position, run < room ? run : room));
+        line.append(
+            std::string_view(reinterpret_cast<const char*>(file.buffer) + file.position, run < room ? run : room));
         file.position = run_end;
     }
     // The Ctrl-Z stays unread, so every later line is empty too.

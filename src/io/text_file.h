@@ -19,8 +19,8 @@ using PathText = BoundedText<MaxTextLength>;
 enum class FileMode : std::uint8_t { Closed, Reading, Writing };
 
 struct TextFile {
-    PathText path;          // DOS form, translated at every host call
-    Text host_name;         // when set, a host name appended to path untranslated
+    PathText path;  // DOS form, translated at every host call
+    Text host_name; // when set, a host name appended to path untranslated
     bool has_host_name = false;
     int directory_handle = -1; // when set, the open directory that path names
     FileMode mode = FileMode::Closed;
@@ -52,8 +52,8 @@ void AssignFile(TextFile& file, std::string_view path);
 // Names the file host_name inside the DOS-form directory. The name is used
 // byte for byte, as a directory listing returned it. directory_handle, when
 // not -1, is that directory already open, and the file is opened through it.
-void AssignFileInDirectory(TextFile& file, std::string_view directory, std::string_view host_name,
-                           int directory_handle = -1);
+void AssignFileInDirectory(
+    TextFile& file, std::string_view directory, std::string_view host_name, int directory_handle = -1);
 
 // Opens an existing file for reading at its start. Fails with the host's
 // error as a code (2 when the file is missing, 3 when its directory is).

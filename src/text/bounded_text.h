@@ -21,7 +21,7 @@ struct BoundedText {
     char bytes[Capacity];
     std::uint8_t length = 0;
 
-    constexpr BoundedText() {}
+    constexpr BoundedText() { }
 
     constexpr BoundedText(const BoundedText& other) { assign(other.view()); }
     constexpr BoundedText& operator=(const BoundedText& other) { return assign(other.view()); }
@@ -31,12 +31,18 @@ struct BoundedText {
     constexpr BoundedText(const char* text) { assign(text); }
 
     template <std::size_t Other>
-    constexpr BoundedText(const BoundedText<Other>& other) { assign(other); }
+    constexpr BoundedText(const BoundedText<Other>& other)
+    {
+        assign(other);
+    }
 
     constexpr BoundedText& operator=(std::string_view text) { return assign(text); }
 
     template <std::size_t Other>
-    constexpr BoundedText& operator=(const BoundedText<Other>& other) { return assign(other); }
+    constexpr BoundedText& operator=(const BoundedText<Other>& other)
+    {
+        return assign(other);
+    }
 
     constexpr operator std::string_view() const { return {bytes, length}; }
     constexpr std::string_view view() const { return {bytes, length}; }

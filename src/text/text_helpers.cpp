@@ -46,8 +46,8 @@ Text DateStampOf(const CalendarDate& date)
 {
     static constexpr std::string_view WeekdayNames = "SoMoDiMiDoFrSa";
     int weekday = date.weekday >= 0 && date.weekday <= 6 ? date.weekday : 0;
-    return Join(Slice(WeekdayNames, static_cast<std::size_t>(2 * weekday), 2), " ",
-                TwoDigits(date.day), ".", TwoDigits(date.month), ".", TwoDigits(date.year));
+    return Join(Slice(WeekdayNames, static_cast<std::size_t>(2 * weekday), 2), " ", TwoDigits(date.day), ".",
+        TwoDigits(date.month), ".", TwoDigits(date.year));
 }
 
 Text JoinedParameters(std::span<const char* const> parameters)
