@@ -52,9 +52,12 @@ HostPath HostPathOf(const TextFile& file)
     return host_path;
 }
 
-void FailWithHostError(const HostPath& host_path, FailedOperation operation)
+// Records the host's error for the file; error is taken before anything else
+// can change errno.
+void FailWithHostError(int error, const TextFile& file, FailedOperation operation)
 {
-    SetErrorCode(CodeForHostError(errno, host_path.bytes), operation);
+    HostPath host_path = HostPathOf(file);
+    SetErrorCode(CodeForHostError(error, host_path.bytes), operation);
 }
 
 int OpenHost(TextFile& file, int flags, FailedOperation operation)
@@ -67,12 +70,8 @@ int OpenHost(TextFile& file, int flags, FailedOperation operation)
         do
             handle = openat(file.directory_handle, name, flags | O_CLOEXEC, 0666);
         while (handle < 0 && errno == EINTR);
-        if (handle < 0) {
-            int error = errno;
-            HostPath host_path = HostPathOf(file);
-            errno = error;
-            FailWithHostError(host_path, operation);
-        }
+        if (handle < 0)
+            FailWithHostError(errno, file, operation);
         return handle;
     }
     HostPath host_path = HostPathOf(file);
@@ -85,7 +84,7 @@ int OpenHost(TextFile& file, int flags, FailedOperation operation)
         handle = open(host_path.bytes, flags | O_CLOEXEC, 0666);
     while (handle < 0 && errno == EINTR);
     if (handle < 0)
-        FailWithHostError(host_path, operation);
+        FailWithHostError(errno, file, operation);
     return handle;
 }
 
@@ -176,8 +175,7 @@ std::size_t WriteBuffered(TextFile& file, std::size_t count)
         if (result < 0 && errno == EINTR)
             continue;
         if (result < 0) {
-            HostPath host_path = HostPathOf(file);
-            FailWithHostError(host_path, OperationWrite);
+            FailWithHostError(errno, file, OperationWrite);
             return written;
         }
         written += static_cast<std::size_t>(result);
@@ -225,8 +223,7 @@ bool Refill(TextFile& file)
     file.position = 0;
     file.end = 0;
     if (count < 0) {
-        HostPath host_path = HostPathOf(file);
-        FailWithHostError(host_path, OperationRead);
+        FailWithHostError(errno, file, OperationRead);
         file.at_end = true;
         return false;
     }
@@ -411,10 +408,9 @@ void CloseFile(TextFile& file)
     int result = close(file.handle);
     file.handle = -1;
     file.mode = FileMode::Closed;
-    if (result != 0 && errno != EINTR) {
-        HostPath host_path = HostPathOf(file);
-        FailWithHostError(host_path, OperationClose);
-    }
+    // After EINTR the descriptor is closed all the same on Linux.
+    if (result != 0 && errno != EINTR)
+        FailWithHostError(errno, file, OperationClose);
 }
 
 void SettleFilesOnStop()
