@@ -118,6 +118,59 @@ std::string ReferenceEntry(std::uint16_t disk, const std::string& name, const st
     return line + "\r\n";
 }
 
+// The rules as written: positions of first occurrences in the whole line.
+int Position(const std::string& sub, const std::string& line)
+{
+    std::size_t found = line.find(sub);
+    return found == std::string::npos ? 0 : static_cast<int>(found) + 1;
+}
+
+bool Callsign(const std::string& text)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    return text.size() >= 5 && text.size() <= 6 && letter(text[0]) && letter(text[1]) && text[2] >= '0' &&
+        text[2] <= '9' && upper(text[3]) && upper(text[4]);
+}
+
+int ReferenceKind(const std::string& line)
+{
+    int kind = 9;
+    int at = Position("@", line);
+    if (at > 2 && at <= 10 && Position("de:", line) == 18)
+        kind = 0;
+    if (Position("NO.  DATE   UTC    FROM    TO      SUBJECT", line) == 1)
+        kind = 1;
+    auto digit = [&](std::size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+    if (line.size() >= 6 && digit(1) && digit(2) && digit(3) && digit(4) && line[5] == '.')
+        kind = 2;
+    if (Position("Msg #", line) != 0)
+        kind = 3;
+    if (Position("DX de ", line) == 1)
+        kind = 4;
+    if (Position("To LOCAL", line) == 1)
+        kind = 5;
+    if (Position("Transfer: ", line) == 11)
+        kind = 7;
+    std::string upper = line;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        else if (c == '\x84')
+            c = '\x8E';
+        else if (c == '\x94')
+            c = '\x99';
+        else if (c == '\x81')
+            c = '\x9A';
+    }
+    if (Position("DISCONNECTED", upper) == 1 || (Callsign(line.substr(0, 6)) && Position(" de ", line) == 7) ||
+        (Callsign(line.substr(0, 5)) && Position(" de ", line) == 6) || Position("JAS>", line) == 1)
+        kind = 6;
+    if (Position("de RUDAK>", line) != 0)
+        kind = 8;
+    return kind;
+}
+
 } // namespace
 
 void FuzzReadLine(const std::uint8_t* data, std::size_t size)
@@ -181,13 +234,8 @@ void FuzzReadNumber(const std::uint8_t* data, std::size_t size)
 void FuzzClassifyHeaderLine(const std::uint8_t* data, std::size_t size)
 {
     std::string line(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
-    HeaderKind kind = ClassifyHeaderLine(line);
-    if (kind > KindUnknown)
-        Mismatch("kind out of range");
-    if (line.find("de RUDAK>") != std::string::npos && kind != KindRudakPrompt)
-        Mismatch("de RUDAK> must win");
-    if (line.empty() && kind != KindUnknown)
-        Mismatch("empty line");
+    if (ClassifyHeaderLine(line) != ReferenceKind(line))
+        Mismatch("ClassifyHeaderLine");
 }
 
 void FuzzCatalogueEntry(const std::uint8_t* data, std::size_t size)

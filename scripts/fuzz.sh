@@ -1,15 +1,17 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang and runs each for SECONDS (default
-# 600) on the seed corpus. An input that crashes a target is kept under
+# Builds the libFuzzer targets with clang and runs each (or the TARGETs
+# named) for SECONDS (default 600) on the seed corpus. An input that crashes a target is kept under
 # fuzz/regressions/<target>/, where the ordinary tests replay it.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
+[ $# -gt 0 ] && shift
+targets=${*:-read_line read_number classify_header_line catalogue_entry}
 build=${MIRVEL_FUZZ_BUILD:-build-fuzz}
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVEL_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 status=0
-for target in read_line read_number classify_header_line catalogue_entry; do
+for target in $targets; do
     mkdir -p "$build/corpus/$target" "fuzz/regressions/$target"
     log="$build/fuzz_$target.log"
     if ASAN_OPTIONS=detect_leaks=1 "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
