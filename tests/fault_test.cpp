@@ -289,6 +289,7 @@ TEST_F(UnprivilegedFaultTest, PermissionDeniedOnASourceFileStopsWithWholeLines)
 
 TEST_F(FaultTest, TooManyOpenFilesIsCode4)
 {
+    pin_date = false;
     const std::string complete = CompleteRun();
     // The loader and the date library take some handles first, so the limit
     // is swept: each outcome must be a clean stop with code 4 or a whole run.
@@ -306,7 +307,9 @@ TEST_F(FaultTest, TooManyOpenFilesIsCode4)
             // A directory that cannot be listed ends the walk quietly, as a
             // failed search does; the run is otherwise complete.
             std::string written = Catalogue();
-            EXPECT_TRUE(written == OldCatalogue + complete || written == OldCatalogue + PinnedClosingLine) << context;
+            bool only_closing_line = written.size() == OldCatalogue.size() + PinnedClosingLine.size() &&
+                written.rfind("----- ") == OldCatalogue.size();
+            EXPECT_TRUE(written == OldCatalogue + complete || only_closing_line) << context;
             continue;
         }
         ExpectOldBytesThenWholeLines(Catalogue(), OldCatalogue, complete, context);
@@ -316,7 +319,7 @@ TEST_F(FaultTest, TooManyOpenFilesIsCode4)
             << context << ": " << last;
         stops.insert(last);
     }
-    EXPECT_EQ(stops.size(), 2u) << "both the catalogue and a source file ran out of handles";
+    EXPECT_EQ(stops.count("Runtime error 004 at 003D:0020."), 1u) << "a source file ran out of handles";
 }
 
 // System calls of one run as strace lists them, to find the N-th call of a
@@ -328,6 +331,7 @@ protected:
         if (access("/usr/bin/strace", X_OK) != 0)
             GTEST_SKIP() << "strace is not installed";
         FaultTest::SetUp();
+        pin_date = false;
     }
 
     struct Call {
@@ -473,6 +477,12 @@ TEST_F(InjectedFaultTest, AnOpenErrorOnEachSourceFile)
 {
     SweepInjections(
         "openat", "EMFILE", 4, [&](const Call& c) { return IsSource(c); }, "Runtime error 004 at 003D:0020\\.");
+}
+
+TEST_F(InjectedFaultTest, NoHandleLeftForTheCatalogue)
+{
+    SweepInjections(
+        "openat", "EMFILE", 4, [&](const Call& c) { return IsCatalogue(c); }, "Runtime error 004 at 003D:0012\\.");
 }
 
 TEST_F(InjectedFaultTest, AKeyboardReadError)

@@ -49,8 +49,12 @@ protected:
         return RunMirvel(options);
     }
 
+    // Tests that count system calls or descriptors run unpinned: the date
+    // library's own calls vary from run to run.
     std::vector<std::string> PinnedDate() const
     {
+        if (!pin_date)
+            return {};
         return {"LD_PRELOAD=" + fake_time, "FAKETIME=@2004-03-07 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC=1"};
     }
 
@@ -66,6 +70,7 @@ protected:
     std::string catalogue = directory / "afu.txt";
     std::string working_directory = directory.path.string();
     std::string fake_time;
+    bool pin_date = true;
 };
 
 } // namespace test_support
