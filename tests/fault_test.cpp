@@ -479,6 +479,31 @@ TEST_F(InjectedFaultTest, AnOpenErrorOnEachSourceFile)
         "openat", "EMFILE", 4, [&](const Call& c) { return IsSource(c); }, "Runtime error 004 at 003D:0020\\.");
 }
 
+TEST_F(InjectedFaultTest, AReadErrorOnTheCatalogueTailIsNoFailure)
+{
+    // The catalogue is read only for the Ctrl-Z rule, which reports nothing:
+    // when its tail cannot be read, no Ctrl-Z is found and writing starts at the end.
+    const std::string complete = CompleteRun();
+    const std::string with_ctrl_z = OldCatalogue + "\x1A";
+    int occurrence = 0, injected = 0;
+    for (const Call& traced : TraceCalls("pread64")) {
+        if (traced.name != "pread64" || (++occurrence, !IsCatalogue(traced)))
+            continue;
+        ++injected;
+        WriteBytes(catalogue, with_ctrl_z);
+        ProcessOptions options;
+        options.input = "12\n";
+        options.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pread64", "-e",
+            "inject=pread64:error=EIO:when=" + std::to_string(occurrence), MIRVEL_EXECUTABLE, "/S" + source,
+            "/D" + catalogue};
+        options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+        ProcessResult result = RunProgram(options);
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        EXPECT_EQ(Catalogue(), with_ctrl_z + complete);
+    }
+    EXPECT_EQ(injected, 1);
+}
+
 TEST_F(InjectedFaultTest, NoHandleLeftForTheCatalogue)
 {
     SweepInjections(
