@@ -387,9 +387,12 @@ protected:
         return traced;
     }
 
-    ProcessResult RunInjected(const std::string& call, int occurrence, const std::string& error)
+    // Runs mirvel once with error injected into the occurrence-th call,
+    // the catalogue holding initial before the run.
+    ProcessResult RunInjected(
+        const std::string& call, int occurrence, const std::string& error, const std::string& initial = OldCatalogue)
     {
-        WriteBytes(catalogue, OldCatalogue);
+        WriteBytes(catalogue, initial);
         ProcessOptions options;
         options.input = "12\n";
         options.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
@@ -401,28 +404,38 @@ protected:
         return RunProgram(options);
     }
 
+    // Calls visit with the occurrence number (as strace counts calls named
+    // call) of every such call whose file passes select; returns how many.
+    int ForEachSelectedCall(const std::string& call, const std::function<bool(const Call&)>& select,
+        const std::function<void(int, const Call&)>& visit)
+    {
+        int occurrence = 0, selected = 0;
+        for (const Call& traced : TraceCalls(call)) {
+            if (traced.name != call)
+                continue;
+            ++occurrence;
+            if (!select(traced))
+                continue;
+            ++selected;
+            visit(occurrence, traced);
+        }
+        return selected;
+    }
+
     // Injects error into every call named call on a file whose path passes
     // select, one run each.
     void SweepInjections(const std::string& call, const std::string& error, int status,
         const std::function<bool(const Call&)>& select, const std::string& message_pattern)
     {
         const std::string complete = CompleteRun();
-        std::vector<Call> calls = TraceCalls(call);
-        int occurrence = 0, injected = 0;
-        for (const Call& traced : calls) {
-            if (traced.name != call)
-                continue;
-            ++occurrence;
-            if (!select(traced))
-                continue;
-            ++injected;
+        int injected = ForEachSelectedCall(call, select, [&](int occurrence, const Call& traced) {
             std::string context = call + " #" + std::to_string(occurrence) + " on " + traced.path;
             ProcessResult result = RunInjected(call, occurrence, error);
             EXPECT_EQ(result.exit_status, status) << context << "\n" << result.output << result.errors;
             EXPECT_TRUE(std::regex_match(LastLine(result.output), std::regex(message_pattern)))
                 << context << ": " << LastLine(result.output);
             ExpectOldBytesThenWholeLines(Catalogue(), OldCatalogue, complete, context);
-        }
+        });
         EXPECT_GT(injected, 0) << "no " << call << " call was selected";
     }
 
@@ -453,18 +466,13 @@ TEST_F(InjectedFaultTest, AnInterruptedWriteIsNotAFailure)
 {
     // EINTR is retried; the run completes as if nothing happened.
     const std::string complete = CompleteRun();
-    std::vector<Call> calls = TraceCalls("write");
-    int occurrence = 0;
-    for (const Call& traced : calls) {
-        if (traced.name != "write")
-            continue;
-        ++occurrence;
-        if (!IsCatalogue(traced))
-            continue;
-        ProcessResult result = RunInjected("write", occurrence, "EINTR");
-        EXPECT_EQ(result.exit_status, 0) << occurrence;
-        EXPECT_EQ(Catalogue(), OldCatalogue + complete) << occurrence;
-    }
+    ForEachSelectedCall(
+        "write", [&](const Call& c) { return IsCatalogue(c); },
+        [&](int occurrence, const Call&) {
+            ProcessResult result = RunInjected("write", occurrence, "EINTR");
+            EXPECT_EQ(result.exit_status, 0) << occurrence;
+            EXPECT_EQ(Catalogue(), OldCatalogue + complete) << occurrence;
+        });
 }
 
 TEST_F(InjectedFaultTest, ACloseErrorOnTheCatalogue)
@@ -485,22 +493,13 @@ TEST_F(InjectedFaultTest, AReadErrorOnTheCatalogueTailIsNoFailure)
     // when its tail cannot be read, no Ctrl-Z is found and writing starts at the end.
     const std::string complete = CompleteRun();
     const std::string with_ctrl_z = OldCatalogue + "\x1A";
-    int occurrence = 0, injected = 0;
-    for (const Call& traced : TraceCalls("pread64")) {
-        if (traced.name != "pread64" || (++occurrence, !IsCatalogue(traced)))
-            continue;
-        ++injected;
-        WriteBytes(catalogue, with_ctrl_z);
-        ProcessOptions options;
-        options.input = "12\n";
-        options.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pread64", "-e",
-            "inject=pread64:error=EIO:when=" + std::to_string(occurrence), MIRVEL_EXECUTABLE, "/S" + source,
-            "/D" + catalogue};
-        options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
-        ProcessResult result = RunProgram(options);
-        EXPECT_EQ(result.exit_status, 0) << result.output;
-        EXPECT_EQ(Catalogue(), with_ctrl_z + complete);
-    }
+    int injected = ForEachSelectedCall(
+        "pread64", [&](const Call& c) { return IsCatalogue(c); },
+        [&](int occurrence, const Call&) {
+            ProcessResult result = RunInjected("pread64", occurrence, "EIO", with_ctrl_z);
+            EXPECT_EQ(result.exit_status, 0) << result.output;
+            EXPECT_EQ(Catalogue(), with_ctrl_z + complete);
+        });
     EXPECT_EQ(injected, 1);
 }
 

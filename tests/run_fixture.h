@@ -36,14 +36,7 @@ protected:
         options.arguments = arguments;
         options.input = input;
         // A variable given here replaces the pinned one of the same name.
-        for (const auto& pinned : PinnedDate()) {
-            std::string name = pinned.substr(0, pinned.find('=') + 1);
-            bool replaced = false;
-            for (const auto& variable : environment)
-                replaced = replaced || variable.rfind(name, 0) == 0;
-            if (!replaced)
-                options.environment.push_back(pinned);
-        }
+        options.environment = PinnedDate();
         options.environment.insert(options.environment.end(), environment.begin(), environment.end());
         options.working_directory = working_directory;
         return RunMirvel(options);

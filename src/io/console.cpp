@@ -1,10 +1,8 @@
 #include "io/console.h"
 
-#include <cerrno>
 #include <unistd.h>
 
 #include "io/error_code.h"
-#include "io/host_errors.h"
 #include "io/keyboard_break.h"
 #include "io/number_token.h"
 
@@ -29,27 +27,10 @@ void OpenConsoleFile(TextFile& file, const char* name, int handle, FileMode mode
 // The next byte, taken, or -1 at the end of the input or a failure.
 int NextByte(TextFile& input)
 {
-    if (input.position == input.end) {
-        if (input.at_end || ErrorPending())
-            return -1;
-        for (;;) {
-            ServePendingBreak();
-            ssize_t count = read(input.handle, input.buffer, TextFileBufferSize);
-            if (count < 0 && errno == EINTR)
-                continue;
-            input.position = 0;
-            input.end = count > 0 ? static_cast<std::size_t>(count) : 0;
-            if (count <= 0) {
-                input.at_end = true;
-                // A closed standard input is no input at all, like an empty pipe.
-                if (count < 0 && errno != EBADF)
-                    SetErrorCode(CodeForHostError(errno, nullptr), OperationRead);
-                return -1;
-            }
-            break;
-        }
-    }
-    return input.buffer[input.position++];
+    int byte = PeekByte(input);
+    if (byte >= 0)
+        ++input.position;
+    return byte;
 }
 
 void UnreadByte(TextFile& input) { --input.position; }

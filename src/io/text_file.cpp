@@ -223,7 +223,9 @@ bool Refill(TextFile& file)
     file.position = 0;
     file.end = 0;
     if (count < 0) {
-        FailWithHostError(errno, file, OperationRead);
+        // A closed standard input is no input at all, like an empty pipe.
+        if (!(file.is_console && errno == EBADF))
+            FailWithHostError(errno, file, OperationRead);
         file.at_end = true;
         return false;
     }
@@ -239,13 +241,16 @@ bool Refill(TextFile& file)
     return true;
 }
 
-// The next byte without taking it, or -1 at the end of the file.
+} // namespace
+
 int PeekByte(TextFile& file)
 {
     if (file.position == file.end && !Refill(file))
         return -1;
     return file.buffer[file.position];
 }
+
+namespace {
 
 void AppendBytes(TextFile& file, std::string_view text)
 {

@@ -73,6 +73,11 @@ void OpenForAppend(TextFile& file);
 // read sets its code and yields what was collected.
 Text ReadLine(TextFile& file, std::size_t capacity = MaxTextLength);
 
+// The next byte without taking it (the caller moves position past it), or
+// -1 at the end of the file or after a failed read, which sets its code.
+// Reading the keyboard serves a pending break first.
+int PeekByte(TextFile& file);
+
 // Appends text's bytes unchanged. A failed write sets its code; a disk file
 // is then cut back to its last whole line.
 void WriteText(TextFile& file, std::string_view text);
