@@ -49,8 +49,9 @@ def source_directory(binaries, data_dir, files):
 
 
 def remove(path):
-    if os.path.exists(path):
-        os.chmod(path, 0o644)
+    # A read-only file needs no permission to be removed, and a chmod here
+    # would follow a link to whatever it names.
+    if os.path.lexists(path):
         os.unlink(path)
 
 

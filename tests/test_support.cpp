@@ -24,15 +24,37 @@ TemporaryDirectory::TemporaryDirectory()
     path = made;
 }
 
-TemporaryDirectory::~TemporaryDirectory()
+namespace {
+
+// Gives every directory under path (path included) back its owner's rwx, so
+// that what is inside can be listed and removed. Only directories are
+// touched, and never through a link: the entry's own type decides, and a
+// link (to /dev/null, to a file or directory outside) is left as it is;
+// removing a link needs no permission on its target.
+void OpenUpDirectories(const std::filesystem::path& path)
 {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return;
+    if ((status.st_mode & 0700) != 0700)
+        chmod(path.c_str(), (status.st_mode & 07777) | 0700);
     std::error_code ignored;
-    // Read-only catalogues and locked-down directories must not stop the clean-up.
-    for (auto it = std::filesystem::recursive_directory_iterator(path, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-        chmod(it->path().c_str(), 0700);
+    for (const auto& inner : std::filesystem::directory_iterator(path, ignored)) {
+        if (inner.symlink_status(ignored).type() == std::filesystem::file_type::directory)
+            OpenUpDirectories(inner.path());
+    }
+}
+
+} // namespace
+
+void RemoveDirectoryTree(const std::filesystem::path& path)
+{
+    OpenUpDirectories(path);
+    std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
 }
+
+TemporaryDirectory::~TemporaryDirectory() { RemoveDirectoryTree(path); }
 
 void WriteBytes(const std::string& path, const std::string& bytes)
 {

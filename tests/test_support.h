@@ -21,6 +21,10 @@ struct TemporaryDirectory {
     std::string operator/(const std::string& name) const { return (path / name).string(); }
 };
 
+// Removes path and everything in it, read-only and locked-down directories
+// included, without changing anything a link inside it points to.
+void RemoveDirectoryTree(const std::filesystem::path& path);
+
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
