@@ -10,7 +10,8 @@
 #include "classify/header_kind.h"
 #include "driver/catalogue_entry.h"
 #include "io/console.h"
-#include "io/error_code.h"
+#include "io/fatal_stop.h"
+#include "io/pending_error.h"
 #include "io/text_file.h"
 #include "text/text_helpers.h"
 
@@ -183,7 +184,7 @@ void FuzzReadLine(const std::uint8_t* data, std::size_t size)
     std::vector<std::string> expected = ReferenceLines(bytes, wanted);
     TakeErrorCode();
     TextFile file;
-    AssignFile(file, input.path);
+    AssignFile(file, PathText(input.path));
     OpenForReading(file);
     for (const std::string& line : expected) {
         Text read = ReadLine(file);
@@ -201,12 +202,11 @@ void FuzzReadNumber(const std::uint8_t* data, std::size_t size)
     std::string bytes(reinterpret_cast<const char*>(data), size);
     TakeErrorCode();
     TextFile file;
-    AssignFile(file, input.path);
+    AssignFile(file, PathText(input.path));
     OpenForReading(file);
     std::int32_t value = ReadNumberFrom(file);
     std::uint16_t code = TakeErrorCode();
-    // The screen is not open here, so its line end may leave code 105.
-    if (code != 0 && code != 106 && code != 105)
+    if (code != 0 && code != 106)
         Mismatch("ReadNumber code");
     if (code == 106 && value != 0)
         Mismatch("ReadNumber value after an error");
@@ -254,7 +254,7 @@ void FuzzCatalogueEntry(const std::uint8_t* data, std::size_t size)
     entry.FullName = name;
     entry.Name = name;
     TextFile catalogue;
-    AssignFile(catalogue, catalogue_file.path);
+    AssignFile(catalogue, PathText(catalogue_file.path));
     OpenForAppend(catalogue);
     WriteCatalogueEntry("/proc/self/fd", disk, entry, catalogue);
     CloseFile(catalogue);

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "io/error_code.h"
+#include "io/fatal_stop.h"
 #include "io/host_errors.h"
+#include "io/pending_error.h"
 
 namespace {
 

@@ -304,21 +304,20 @@ TEST_F(FaultTest, TooManyOpenFilesIsCode4)
         if (result.exit_status == 127)
             continue; // too few handles even to load the program
         if (result.exit_status == 0) {
-            // A directory that cannot be listed ends the walk quietly, as a
-            // failed search does; the run is otherwise complete.
-            std::string written = Catalogue();
-            bool only_closing_line = written.size() == OldCatalogue.size() + PinnedClosingLine.size() &&
-                written.rfind("----- ") == OldCatalogue.size();
-            EXPECT_TRUE(written == OldCatalogue + complete || only_closing_line) << context;
+            EXPECT_EQ(Catalogue(), OldCatalogue + complete) << context;
             continue;
         }
         ExpectOldBytesThenWholeLines(Catalogue(), OldCatalogue, complete, context);
         EXPECT_EQ(result.exit_status, 4) << context << result.errors;
         std::string last = LastLine(result.output);
-        EXPECT_TRUE(last == "Runtime error 004 at 003D:0012." || last == "Runtime error 004 at 003D:0020.")
+        // A directory that cannot be listed is no quiet end: a disk never
+        // read must not be reported as catalogued.
+        EXPECT_TRUE(last == "Runtime error 004 at 003D:0012." || last == "Runtime error 004 at 004E:0017." ||
+            last == "Runtime error 004 at 003D:0020.")
             << context << ": " << last;
         stops.insert(last);
     }
+    EXPECT_EQ(stops.count("Runtime error 004 at 004E:0017."), 1u) << "the source directory ran out of handles";
     EXPECT_EQ(stops.count("Runtime error 004 at 003D:0020."), 1u) << "a source file ran out of handles";
 }
 
@@ -337,7 +336,8 @@ protected:
     struct Call {
         std::string name;
         int fd;
-        std::string path; // what the descriptor was opened as
+        std::string path;  // what the descriptor was opened as
+        std::string flags; // how it was opened
     };
 
     std::vector<Call> TraceCalls(const std::string& calls)
@@ -354,10 +354,10 @@ protected:
         options.environment = environment;
         EXPECT_EQ(RunProgram(options).exit_status, 0);
         std::vector<Call> traced;
-        std::map<int, std::string> open_paths;
+        std::map<int, std::pair<std::string, std::string>> open_paths;
         std::istringstream lines(ReadBytes(log));
         std::regex any_call(R"re(^\d+\s+(\w+)\()re");
-        std::regex open_call(R"re(openat\((AT_FDCWD|\d+), "([^"]*)".*\) = (-?\d+))re");
+        std::regex open_call(R"re(openat\((AT_FDCWD|\d+), "([^"]*)", ([A-Z_|]+).*\) = (-?\d+))re");
         std::regex fd_call(R"re(^\d+\s+\w+\((\d+)[,)])re");
         for (std::string line; std::getline(lines, line);) {
             std::smatch match;
@@ -369,19 +369,20 @@ protected:
                     // A name opened through a directory handle is put in that directory.
                     std::string path = match[2];
                     if (match[1] != "AT_FDCWD")
-                        path = open_paths[std::stoi(match[1])] + "/" + path;
-                    int fd = std::stoi(match[3]);
+                        path = open_paths[std::stoi(match[1])].first + "/" + path;
+                    int fd = std::stoi(match[4]);
                     if (fd >= 0)
-                        open_paths[fd] = path;
-                    traced.push_back({name, fd, path});
+                        open_paths[fd] = {path, match[3]};
+                    traced.push_back({name, fd, path, match[3]});
                 } else {
-                    traced.push_back({name, -1, ""});
+                    traced.push_back({name, -1, "", ""});
                 }
             } else if (std::regex_search(line, match, fd_call)) {
                 int fd = std::stoi(match[1]);
-                traced.push_back({name, fd, open_paths.count(fd) ? open_paths[fd] : ""});
+                auto opened = open_paths.count(fd) ? open_paths[fd] : std::pair<std::string, std::string>();
+                traced.push_back({name, fd, opened.first, opened.second});
             } else {
-                traced.push_back({name, -1, ""});
+                traced.push_back({name, -1, "", ""});
             }
         }
         return traced;
@@ -440,7 +441,12 @@ protected:
     }
 
     bool IsSource(const Call& traced) const { return traced.path.find("/disk/") != std::string::npos; }
-    bool IsCatalogue(const Call& traced) const { return traced.path == catalogue; }
+    // The catalogue as it is written; the run's lock has a handle of its own
+    // that only reads.
+    bool IsCatalogue(const Call& traced) const
+    {
+        return traced.path == catalogue && traced.flags.find("O_RDONLY") == std::string::npos;
+    }
 };
 
 TEST_F(InjectedFaultTest, AReadErrorInASourceFile)

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "io/console.h"
-#include "io/error_code.h"
 #include "io/number_token.h"
+#include "io/pending_error.h"
 #include "test_support.h"
 
 namespace {
@@ -20,8 +20,6 @@ struct NumberCase {
 
 TEST(ReadNumber, TakesOneNumberAndTheRestOfItsLine)
 {
-    // The screen gets the line end that a terminal would have echoed.
-    StartConsole();
     const NumberCase cases[] = {
         {"leading blanks", "  12\n", 12, 0, ""},
         {"an empty line first", "\n7\n", 7, 0, ""},
@@ -52,7 +50,7 @@ TEST(ReadNumber, TakesOneNumberAndTheRestOfItsLine)
         {"Ctrl-Z ends the token", "42\x1Ajunk", 42, 0, "\x1Ajunk"},
         {"no line end after number", "42", 42, 0, ""},
         {"only 32 bytes of a token count", std::string(32, '0') + "99\n", 0, 0, ""},
-        {"32 digits that are too large", std::string(31, '0') + "9" + "x\n", 9, 0, ""},
+        {"the 32 bytes that count make the number", std::string(31, '0') + "9" + "x\n", 9, 0, ""},
         {"a 33rd byte is dropped, not judged", std::string(32, '1') + "x\n", 0, 106, ""},
         {"CR is a blank", "12\r\nnext", 12, 0, "next"},
     };
@@ -61,7 +59,7 @@ TEST(ReadNumber, TakesOneNumberAndTheRestOfItsLine)
         std::string path = directory / "keyboard";
         test_support::WriteBytes(path, c.input);
         TextFile input;
-        AssignFile(input, path);
+        AssignFile(input, PathText(path));
         OpenForReading(input);
         ASSERT_EQ(TakeErrorCode(), 0);
         std::int32_t value = ReadNumberFrom(input);

@@ -17,8 +17,6 @@ struct SettingsCase {
 
 TEST(RunSettings, OptionsDefaultsAndTheUsageTest)
 {
-    const std::string long_value(300, 'v');
-    const std::string long_option = "/S" + long_value;
     const SettingsCase cases[] = {
         {"no parameters", {}, "a:", "d:\\afu", false},
         {"value taken as typed", {"/sB:\\msgs"}, "B:\\msgs", "d:\\afu", false},
@@ -31,13 +29,12 @@ TEST(RunSettings, OptionsDefaultsAndTheUsageTest)
         {"question mark alone", {"?"}, "a:", "d:\\afu", true},
         {"slash question mark", {"/?"}, "a:", "d:\\afu", true},
         {"question mark inside a value", {"/Dcat?.txt"}, "a:", "cat?.txt", true},
-        // The parameter itself is a 255-character text, so 253 remain after "/S".
-        {"long path kept to 255", {long_option.c_str()}, long_value.substr(0, 253), "d:\\afu", false},
     };
     for (const auto& c : cases) {
         RunSettings settings = ReadRunSettings(c.parameters);
-        EXPECT_EQ(settings.SourcePath, c.source) << c.name;
-        EXPECT_EQ(settings.CatalogPath, c.catalogue) << c.name;
+        EXPECT_EQ(settings.SourcePath.text, c.source) << c.name;
+        EXPECT_EQ(settings.CatalogPath.text, c.catalogue) << c.name;
+        EXPECT_FALSE(settings.SourcePath.too_long || settings.CatalogPath.too_long) << c.name;
         EXPECT_EQ(UsageRequested(c.parameters), c.usage) << c.name;
     }
 }
@@ -47,7 +44,23 @@ TEST(RunSettings, PathsLongerThanDosPathsAreNotCut)
     // A cut at 80 would silently name another file on a host path.
     std::string path = "/D/" + std::string(120, 'd') + "/catalogue.txt";
     std::vector<const char*> parameters = {path.c_str()};
-    EXPECT_EQ(ReadRunSettings(parameters).CatalogPath, path.substr(2));
+    EXPECT_EQ(ReadRunSettings(parameters).CatalogPath.text, path.substr(2));
+}
+
+TEST(RunSettings, APathIsTakenWholeAndNeverCut)
+{
+    // The parameter's own 255-character text bounds only the option match.
+    for (std::size_t length : {253u, 255u}) {
+        std::string path = "/S" + std::string(length, 's');
+        std::vector<const char*> parameters = {path.c_str()};
+        RunSettings settings = ReadRunSettings(parameters);
+        EXPECT_EQ(settings.SourcePath.text, path.substr(2)) << length;
+        EXPECT_FALSE(settings.SourcePath.too_long) << length;
+    }
+    // One character more than a path text holds names no file at all.
+    std::string path = "/D" + std::string(256, 'd');
+    std::vector<const char*> parameters = {path.c_str()};
+    EXPECT_TRUE(ReadRunSettings(parameters).CatalogPath.too_long);
 }
 
 } // namespace

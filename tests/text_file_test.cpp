@@ -3,7 +3,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "io/error_code.h"
+#include "io/fatal_stop.h"
+#include "io/pending_error.h"
 #include "io/text_file.h"
 #include "test_support.h"
 
@@ -23,7 +24,7 @@ protected:
         std::string path = directory / "source";
         WriteBytes(path, content);
         TextFile file;
-        AssignFile(file, path);
+        AssignFile(file, PathText(path));
         OpenForReading(file);
         EXPECT_EQ(TakeErrorCode(), 0);
         std::vector<std::string> lines;
@@ -71,7 +72,7 @@ TEST_F(TextFileTest, ReadLineKeepsCapacityBytes)
     std::string path = directory / "source";
     WriteBytes(path, "abcdefgh\r\nij\r\n");
     TextFile file;
-    AssignFile(file, path);
+    AssignFile(file, PathText(path));
     OpenForReading(file);
     EXPECT_EQ(ReadLine(file, 3), "abc");
     EXPECT_EQ(ReadLine(file, 3), "ij");
@@ -82,19 +83,19 @@ TEST_F(TextFileTest, ReadLineKeepsCapacityBytes)
 TEST_F(TextFileTest, OpeningAMissingFileGivesTheDosCodes)
 {
     TextFile file;
-    AssignFile(file, directory / "missing.txt");
+    AssignFile(file, PathText(directory / "missing.txt"));
     OpenForReading(file);
     EXPECT_EQ(TakeErrorCode(), 2);
 
-    AssignFile(file, directory / "no-such-directory/missing.txt");
+    AssignFile(file, PathText(directory / "no-such-directory/missing.txt"));
     OpenForReading(file);
     EXPECT_EQ(TakeErrorCode(), 3);
 
-    AssignFile(file, directory / "no-such-directory/catalogue");
+    AssignFile(file, PathText(directory / "no-such-directory/catalogue"));
     CreateEmpty(file);
     EXPECT_EQ(TakeErrorCode(), 3);
 
-    AssignFile(file, directory / "missing.txt");
+    AssignFile(file, PathText(directory / "missing.txt"));
     OpenForAppend(file);
     EXPECT_EQ(TakeErrorCode(), 2);
 
@@ -107,7 +108,7 @@ TEST_F(TextFileTest, OpeningAMissingFileGivesTheDosCodes)
     EXPECT_EQ(TakeErrorCode(), 3);
 
     // A directory cannot be read as a text file.
-    AssignFile(file, directory.path.string());
+    AssignFile(file, PathText(directory.path.string()));
     OpenForAppend(file);
     EXPECT_EQ(TakeErrorCode(), 5);
 }
@@ -134,7 +135,7 @@ TEST_F(TextFileTest, CreateEmptyNeverEmptiesAnExistingFile)
     std::string path = directory / "catalogue";
     WriteBytes(path, "years of entries\r\n");
     TextFile file;
-    AssignFile(file, path);
+    AssignFile(file, PathText(path));
     CreateEmpty(file);
     EXPECT_EQ(TakeErrorCode(), 80);
     EXPECT_EQ(ReadBytes(path), "years of entries\r\n");
@@ -144,7 +145,7 @@ TEST_F(TextFileTest, WritesGoThroughTheBufferAndEndInCarriageReturnLineFeed)
 {
     std::string path = directory / "catalogue";
     TextFile file;
-    AssignFile(file, path);
+    AssignFile(file, PathText(path));
     CreateEmpty(file);
     std::string expected;
     for (int i = 0; i < 50; ++i) {
@@ -182,7 +183,7 @@ TEST_F(TextFileTest, AppendingCutsAtACtrlZInTheLast128Bytes)
         std::string path = directory / "catalogue";
         WriteBytes(path, c.before);
         TextFile file;
-        AssignFile(file, path);
+        AssignFile(file, PathText(path));
         OpenForAppend(file);
         WriteText(file, "new");
         WriteLine(file);
@@ -220,7 +221,7 @@ TEST_F(TextFileTest, NothingHappensWhileACodeIsPending)
 {
     std::string path = directory / "catalogue";
     TextFile file;
-    AssignFile(file, path);
+    AssignFile(file, PathText(path));
     CreateEmpty(file);
     WriteText(file, "first");
     SetErrorCode(162, OperationWrite);
@@ -241,7 +242,7 @@ TEST_F(TextFileTest, PermissionDeniedIsAccessDenied)
     WriteBytes(path, "x");
     chmod(path.c_str(), 0);
     TextFile file;
-    AssignFile(file, path);
+    AssignFile(file, PathText(path));
     OpenForReading(file);
     EXPECT_EQ(TakeErrorCode(), 5);
 }

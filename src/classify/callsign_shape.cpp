@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/ascii.h"
+
 namespace {
 
 enum CharacterClass { AnyLetter, Digit, UpperLetter };
@@ -16,11 +18,10 @@ constexpr std::array<CharacterClass, 5> CallsignPattern = {
 
 bool Belongs(char c, CharacterClass character_class)
 {
-    bool upper = c >= 'A' && c <= 'Z';
     switch (character_class) {
-    case AnyLetter: return upper || (c >= 'a' && c <= 'z');
-    case Digit: return c >= '0' && c <= '9';
-    case UpperLetter: return upper;
+    case AnyLetter: return IsAsciiLetter(c);
+    case Digit: return IsAsciiDigit(c);
+    case UpperLetter: return IsAsciiUpper(c);
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "classify/header_kind.h"
 
 #include "classify/callsign_shape.h"
+#include "text/ascii.h"
 #include "text/bounded_text.h"
 #include "text/text_helpers.h"
 
@@ -19,13 +20,11 @@ bool FirstFoundAt(std::string_view sub, std::string_view line, int position)
     return FindText(sub, Slice(line, 0, start + sub.size() - 1)) == 0;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool IsNumberedLine(std::string_view line)
 {
     // Character 1 is not looked at: the number may follow any first byte.
-    return line.size() >= 6 && IsDigit(line[1]) && IsDigit(line[2]) && IsDigit(line[3]) && IsDigit(line[4]) &&
-        line[5] == '.';
+    return line.size() >= 6 && IsAsciiDigit(line[1]) && IsAsciiDigit(line[2]) && IsAsciiDigit(line[3]) &&
+        IsAsciiDigit(line[4]) && line[5] == '.';
 }
 
 bool IsPromptLine(std::string_view line)

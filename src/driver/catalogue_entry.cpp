@@ -2,7 +2,7 @@
 
 #include "classify/header_kind.h"
 #include "driver/check_sites.h"
-#include "io/error_code.h"
+#include "io/fatal_stop.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -16,10 +16,10 @@ struct SourceLines {
     Text second;
 };
 
-SourceLines ReadSourceLines(std::string_view source_path, const DirectoryEntry& entry)
+SourceLines ReadSourceLines(const PathText& source_path, const DirectoryEntry& entry)
 {
     TextFile source;
-    AssignFileInDirectory(source, source_path, entry.FullName, entry.directory_handle);
+    AssignFileInDirectory(source, source_path, entry.FullName, entry.DirectoryHandle, "source file");
     OpenForReading(source);
     CheckIo(SiteSourceOpen);
     SourceLines lines;
@@ -100,7 +100,7 @@ void WriteClusterMessagePieces(EntryWriter& writer, const SourceLines& lines)
 } // namespace
 
 void WriteCatalogueEntry(
-    std::string_view source_path, std::uint16_t disk_number, const DirectoryEntry& entry, TextFile& catalogue)
+    const PathText& source_path, std::uint16_t disk_number, const DirectoryEntry& entry, TextFile& catalogue)
 {
     // The source is read and closed before the catalogue sees a byte.
     SourceLines lines = ReadSourceLines(source_path, entry);

@@ -9,4 +9,4 @@
 // Reads the file's first two lines, closes it, and appends the entry line
 // for its kind to the catalogue. Kinds without a layout get no line.
 void WriteCatalogueEntry(
-    std::string_view source_path, std::uint16_t disk_number, const DirectoryEntry& entry, TextFile& catalogue);
+    const PathText& source_path, std::uint16_t disk_number, const DirectoryEntry& entry, TextFile& catalogue);

@@ -5,15 +5,22 @@
 #include "driver/catalogue_entry.h"
 #include "driver/check_sites.h"
 #include "io/console.h"
-#include "io/error_code.h"
+#include "io/fatal_stop.h"
+#include "io/pending_error.h"
 #include "io/platform_services.h"
+#include "io/run_lock.h"
 
 namespace {
 
 // The run state, held for the whole run.
 TextFile catalogue;
+RunLock catalogue_lock;
 DirectorySearch search;
 DirectoryEntry entry;
+
+// Another run may create the catalogue between this run's tests; each
+// attempt then finds it there and waits for that run's lock.
+constexpr int CatalogueOpenAttempts = 3;
 
 std::uint16_t AskDiskNumber()
 {
@@ -29,29 +36,48 @@ std::uint16_t AskDiskNumber()
 
 void OpenCatalogue(const RunSettings& settings)
 {
-    AssignFile(catalogue, settings.CatalogPath);
-    SetFileAttributes(settings.CatalogPath, AttributeArchive);
-    OpenForAppend(catalogue);
-    std::uint16_t code = TakeErrorCode();
-    if (code == 0)
+    AssignFile(catalogue, settings.CatalogPath, "catalogue");
+    for (int attempt = 1;; ++attempt) {
+        bool last_attempt = attempt == CatalogueOpenAttempts;
+        LockCatalogue(catalogue_lock, settings.CatalogPath);
+        CheckIo(SiteCatalogueLock);
+        SetFileAttributes(settings.CatalogPath, AttributeArchive);
+        OpenForAppend(catalogue);
+        PendingError error = TakePendingError();
+        if (error.code == 0)
+            return;
+        // Only a catalogue that is not there is created; any other failure
+        // must not cost the user an existing catalogue.
+        if (FileExists(settings.CatalogPath)) {
+            if (error.code == CodeFileNotFound && !last_attempt)
+                continue; // another run made it after this run's open
+            FatalError(error.code, error.operation, SiteCatalogueOpen);
+        }
+        CreateEmpty(catalogue);
+        error = TakePendingError();
+        if (error.code == CodeFileExists && FileExists(settings.CatalogPath) && !last_attempt)
+            continue; // another run made it first: append to it after that run
+        RestorePendingError(error);
+        CheckIo(SiteCatalogueCreate);
+        // A run that found the new file first may have written to it already.
+        LockCreatedCatalogue(catalogue_lock, catalogue);
+        CheckIo(SiteCatalogueLock);
+        ContinueAtEnd(catalogue);
+        CheckIo(SiteCatalogueCreate);
         return;
-    // Only a catalogue that is not there is created; any other failure must
-    // not cost the user an existing catalogue.
-    if (FileExists(settings.CatalogPath))
-        FatalError(code, OperationOpen, SiteCatalogueOpen);
-    CreateEmpty(catalogue);
-    CheckIo(SiteCatalogueCreate);
+    }
 }
 
 bool IsEligible(const DirectoryEntry& found, const RunSettings& settings)
 {
-    return found.FullName != settings.CatalogPath && FindText(".EXE", found.FullName) == 0;
+    return found.FullName != settings.CatalogPath.text && FindText(".EXE", found.FullName) == 0;
 }
 
 void WalkSourceDirectory(const RunSettings& settings, std::uint16_t disk_number)
 {
-    bool found = FindFirst(search, Join(settings.SourcePath, "\\*.*"), entry);
-    for (; found; found = FindNext(search, entry)) {
+    bool found = FindFirst(search, JoinPath(settings.SourcePath, "\\*.*"), entry);
+    CheckIo(SiteSearchFirst);
+    for (; found; found = FindNext(search, entry), CheckIo(SiteSearchNext)) {
         if (!IsEligible(entry, settings))
             continue;
         ShowLine(entry.Name);
@@ -80,4 +106,5 @@ void RunCatalogue(const RunSettings& settings)
     CloseFile(catalogue);
     CheckIo(SiteCatalogueClose);
     SetFileAttributes(settings.CatalogPath, AttributeReadOnly);
+    ReleaseLock(catalogue_lock);
 }

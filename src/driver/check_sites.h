@@ -14,6 +14,9 @@ enum CheckSite : std::uint16_t {
     SiteEchoLine = 0x0014,
     SiteClosingLine = 0x0015,
     SiteCatalogueClose = 0x0016,
+    SiteSearchFirst = 0x0017, // opening the source directory, its first block
+    SiteSearchNext = 0x0018,  // the listing's later blocks
+    SiteCatalogueLock = 0x0019,
     SiteSourceOpen = 0x0020,
     SiteSourceFirstLine = 0x0021,
     SiteSourceSecondLine = 0x0022,

@@ -2,20 +2,21 @@
 
 #include "driver/check_sites.h"
 #include "io/console.h"
-#include "io/error_code.h"
+#include "io/fatal_stop.h"
 #include "text/text_helpers.h"
 
 RunSettings ReadRunSettings(std::span<const char* const> parameters)
 {
     RunSettings settings;
     for (const char* parameter : parameters) {
-        Text text = parameter;
-        Text upper = UpperText(text);
-        // The option letter is matched in either case, the value is taken as typed.
+        // The option is matched on the parameter's text; the value comes from
+        // the whole parameter, so a long path is never cut.
+        std::string_view whole = parameter;
+        Text upper = UpperText(whole);
         if (FindText("/S", upper) == 1)
-            settings.SourcePath = SubText(text, 3, static_cast<int>(text.size()));
+            settings.SourcePath = PathText(Slice(whole, 2, whole.size()));
         if (FindText("/D", upper) == 1)
-            settings.CatalogPath = SubText(text, 3, static_cast<int>(text.size()));
+            settings.CatalogPath = PathText(Slice(whole, 2, whole.size()));
     }
     if (settings.SourcePath.empty())
         settings.SourcePath = DefaultSourcePath;

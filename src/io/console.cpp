@@ -1,10 +1,11 @@
 #include "io/console.h"
 
+#include <termios.h>
 #include <unistd.h>
 
-#include "io/error_code.h"
-#include "io/keyboard_break.h"
 #include "io/number_token.h"
+#include "io/pending_error.h"
+#include "io/stop_signals.h"
 
 namespace {
 
@@ -15,37 +16,14 @@ constexpr unsigned char LineFeed = 0x0A;
 TextFile keyboard;
 TextFile screen;
 
-void OpenConsoleFile(TextFile& file, const char* name, int handle, FileMode mode)
-{
-    AssignFile(file, name);
-    file.handle = handle;
-    file.mode = mode;
-    file.is_device = true;
-    file.is_console = true;
-}
-
-// The next byte, taken, or -1 at the end of the input or a failure.
-int NextByte(TextFile& input)
-{
-    int byte = PeekByte(input);
-    if (byte >= 0)
-        ++input.position;
-    return byte;
-}
-
-void UnreadByte(TextFile& input) { --input.position; }
-
 } // namespace
 
 void StartConsole()
 {
     InstallSignalHandlers();
-    OpenConsoleFile(keyboard, "CON", STDIN_FILENO, FileMode::Reading);
-    OpenConsoleFile(screen, "CON", STDOUT_FILENO, FileMode::Writing);
+    AttachConsoleStream(keyboard, STDIN_FILENO, FileMode::Reading, "standard input");
+    AttachConsoleStream(screen, STDOUT_FILENO, FileMode::Writing, "standard output");
 }
-
-TextFile& Keyboard() { return keyboard; }
-TextFile& Screen() { return screen; }
 
 std::int32_t ReadNumberFrom(TextFile& input)
 {
@@ -55,7 +33,7 @@ std::int32_t ReadNumberFrom(TextFile& input)
 
     int byte;
     do
-        byte = NextByte(input);
+        byte = TakeByte(input);
     while (byte >= 0 && byte != CtrlZ && byte <= ' ');
 
     char token[TokenBytesThatCount];
@@ -64,12 +42,12 @@ std::int32_t ReadNumberFrom(TextFile& input)
     while (byte > ' ') {
         if (token_length < TokenBytesThatCount)
             token[token_length++] = static_cast<char>(byte);
-        byte = NextByte(input);
+        byte = TakeByte(input);
     }
 
     // The rest of the line is skipped, and never a byte of the next line.
     while (byte >= 0 && byte != LineFeed && byte != CtrlZ)
-        byte = NextByte(input);
+        byte = TakeByte(input);
     if (byte == CtrlZ)
         UnreadByte(input);
 
@@ -77,20 +55,23 @@ std::int32_t ReadNumberFrom(TextFile& input)
         value = 0;
         SetErrorCode(CodeInvalidNumber, OperationKeyboardInput);
     }
+    return value;
+}
 
-    if (!isatty(input.handle)) {
+std::int32_t ReadNumber()
+{
+    std::int32_t value = ReadNumberFrom(keyboard);
+    if (!isatty(keyboard.handle)) {
         // Nothing echoed the typed line, so the screen's next output would
-        // run on from the prompt.
-        // Its failure counts only when the number left no code of its own.
+        // run on from the prompt. Its failure counts only when the number
+        // left no code of its own.
         PendingError earlier = TakePendingError();
-        WriteLine(Screen());
+        WriteLine(screen);
         if (earlier.code != 0)
             RestorePendingError(earlier);
     }
     return value;
 }
-
-std::int32_t ReadNumber() { return ReadNumberFrom(keyboard); }
 
 void ShowText(std::string_view text)
 {
@@ -104,11 +85,14 @@ void ShowLine(std::string_view text)
     WriteLine(screen);
 }
 
-void CloseScreen()
+void DiscardTypedInput()
 {
-    if (screen.mode == FileMode::Writing && screen.end > 0) {
-        ssize_t ignored = write(screen.handle, screen.buffer, screen.end);
-        (void)ignored;
-        screen.end = 0;
-    }
+    if (isatty(STDIN_FILENO))
+        tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+bool TerminalEchoedBreak()
+{
+    struct termios settings;
+    return isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHOCTL) != 0;
 }

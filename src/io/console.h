@@ -2,23 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "io/text_file.h"
 
-// Opens the two console files and installs the signal handlers.
+// Opens the two console streams and installs the signal handlers.
 void StartConsole();
-
-TextFile& Keyboard();
-TextFile& Screen();
 
 // Reads a whole number typed at the keyboard and skips the rest of its line.
 // Blank and empty lines are passed over; the end of the input before any
 // number gives 0 without an error; anything else that is not a number sets
-// code 106 and gives 0.
+// code 106 and gives 0. Without a terminal, nothing echoed the line, so the
+// screen then gets the line end that Enter would have shown.
 std::int32_t ReadNumber();
 
-// The same, from any file open for reading; without a terminal the screen
-// gets the line end that Enter would have echoed.
+// The same from any file open for reading, without the screen's line end.
 std::int32_t ReadNumberFrom(TextFile& input);
 
 // One write statement to the screen, passed on at once so that it shows
@@ -26,5 +24,7 @@ std::int32_t ReadNumberFrom(TextFile& input);
 void ShowText(std::string_view text);
 void ShowLine(std::string_view text);
 
-// Passes the screen's buffer on before the fatal message.
-void CloseScreen();
+// At a keyboard break: typed input not yet read is discarded, and true when
+// the terminal has shown the "^C" itself.
+void DiscardTypedInput();
+bool TerminalEchoedBreak();

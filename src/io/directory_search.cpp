@@ -1,14 +1,23 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/diagnostics.h"
+#include "io/host_errors.h"
 #include "io/host_path.h"
+#include "io/pending_error.h"
 #include "io/platform_services.h"
-#include "text/bounded_text.h"
+#include "io/stop_signals.h"
 
 namespace {
+
+static_assert(alignof(std::max_align_t) >= alignof(dirent64), "the listing holds dirent64 records");
+
+constexpr const char* Subject = "source directory";
 
 // DOS wildcards: "*" for any run of characters, "?" for any one character.
 bool MatchesWildcards(std::string_view pattern, std::string_view name)
@@ -56,6 +65,21 @@ bool IsRegularFile(int directory, const dirent64& record)
     return fstatat(directory, record.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
+// A DOS name holds no control bytes, a host name can. Shown, a CR or LF
+// would split a catalogue line, a Ctrl-Z would make the next run's Ctrl-Z
+// rule cut away the entries before it, and an escape sequence would drive
+// the terminal.
+BoundedText<12> ShownName(std::string_view name)
+{
+    BoundedText<12> shown = name;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        auto byte = static_cast<unsigned char>(shown.bytes[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            shown.bytes[i] = '?';
+    }
+    return shown;
+}
+
 void EndSearch(DirectorySearch& search)
 {
     if (search.handle >= 0)
@@ -64,14 +88,32 @@ void EndSearch(DirectorySearch& search)
     search.position = search.end = 0;
 }
 
+void FailListing(DirectorySearch& search, int error, const char* directory)
+{
+    FailedOperation operation = search.first_block_read ? OperationFindNext : OperationFindFirst;
+    if (error == EINTR && InterruptionCode() != 0)
+        SetErrorCode(InterruptionCode(), operation);
+    else
+        SetErrorCode(CodeForHostError(error, directory), operation, error, Subject, directory);
+}
+
 bool NextListingRecord(DirectorySearch& search, const dirent64*& record)
 {
     if (search.position == search.end) {
-        ssize_t count;
-        do
-            count = getdents64(search.handle, search.listing, sizeof search.listing);
-        while (count < 0 && errno == EINTR);
-        if (count <= 0)
+        ssize_t count =
+            RetryInterrupted([&] { return getdents64(search.handle, search.listing, sizeof search.listing); });
+        if (count < 0) {
+            char directory[64];
+            std::snprintf(directory, sizeof directory, "/proc/self/fd/%d", search.handle);
+            char resolved[PATH_MAX];
+            ssize_t length = readlink(directory, resolved, sizeof resolved - 1);
+            int error = errno;
+            resolved[length > 0 ? length : 0] = '\0';
+            FailListing(search, error, resolved);
+            return false;
+        }
+        search.first_block_read = true;
+        if (count == 0)
             return false;
         search.position = 0;
         search.end = static_cast<std::size_t>(count);
@@ -96,20 +138,31 @@ bool FindNext(DirectorySearch& search, DirectoryEntry& entry)
         if (!IsRegularFile(search.handle, *record))
             continue;
         entry.FullName = name;
-        entry.Name = name;
-        entry.directory_handle = search.handle;
+        entry.Name = ShownName(name);
+        entry.DirectoryHandle = search.handle;
         return true;
     }
     EndSearch(search);
     return false;
 }
 
-bool FindFirst(DirectorySearch& search, std::string_view pattern, DirectoryEntry& entry)
+bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry& entry)
 {
     EndSearch(search);
+    search.first_block_read = false;
     HostPath host_path = TranslateDosPath(pattern);
-    if (!host_path.valid)
+    if (host_path.problem == HostPathProblem::NoDrive) {
+        // A drive nobody set up is not there, like a missing directory.
+        std::string_view dos = pattern.text;
+        std::size_t separator = dos.rfind('\\');
+        int shown = static_cast<int>(separator == std::string_view::npos ? dos.size() : separator);
+        Diagnose("%.*s: %s; nothing catalogued", shown, dos.data(), HostPathReason(host_path));
         return false;
+    }
+    if (!host_path.valid()) {
+        SetErrorCode(CodePathNotFound, OperationFindFirst, 0, Subject, pattern.text, HostPathReason(host_path));
+        return false;
+    }
     // The pattern's last part is the name pattern; the rest is the directory.
     char* last_slash = std::strrchr(host_path.bytes, '/');
     const char* directory = ".";
@@ -123,8 +176,17 @@ bool FindFirst(DirectorySearch& search, std::string_view pattern, DirectoryEntry
     } else {
         search.name_pattern = std::string_view(host_path.bytes, host_path.length);
     }
-    do
-        search.handle = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (search.handle < 0 && errno == EINTR);
+    search.handle = RetryInterrupted([&] { return open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (search.handle < 0) {
+        int error = errno;
+        // A directory that is not there ends the walk quietly, as the DOS
+        // search does; every other failure would report a disk never read
+        // as catalogued.
+        if (error == ENOENT || error == ENOTDIR)
+            Diagnose("%s: no such directory; nothing catalogued", directory);
+        else
+            FailListing(search, error, directory);
+        return false;
+    }
     return FindNext(search, entry);
 }

@@ -14,10 +14,10 @@ mode_t CurrentUmask()
 
 } // namespace
 
-void SetFileAttributes(std::string_view dos_path, FileAttribute attribute)
+void SetFileAttributes(const PathText& dos_path, FileAttribute attribute)
 {
     HostPath host_path = TranslateDosPath(dos_path);
-    if (!host_path.valid)
+    if (!host_path.valid())
         return;
     struct stat status;
     // A device or a FIFO given as the catalogue is never touched.
@@ -32,9 +32,9 @@ void SetFileAttributes(std::string_view dos_path, FileAttribute attribute)
     static_cast<void>(chmod(host_path.bytes, mode));
 }
 
-bool FileExists(std::string_view dos_path)
+bool FileExists(const PathText& dos_path)
 {
     HostPath host_path = TranslateDosPath(dos_path);
     struct stat status;
-    return host_path.valid && stat(host_path.bytes, &status) == 0;
+    return host_path.valid() && stat(host_path.bytes, &status) == 0;
 }

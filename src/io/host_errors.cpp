@@ -5,14 +5,12 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "io/error_code.h"
+#include "io/pending_error.h"
 
 namespace {
 
 bool ContainingDirectoryExists(const char* host_path)
 {
-    if (host_path == nullptr)
-        return false;
     const char* last_slash = std::strrchr(host_path, '/');
     if (last_slash == nullptr)
         return true; // a bare name lives in the current directory

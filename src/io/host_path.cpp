@@ -2,22 +2,18 @@
 
 #include <cstdlib>
 
+#include "text/ascii.h"
+
 namespace {
 
-bool StartsWithDrive(std::string_view path)
-{
-    if (path.size() < 2 || path[1] != ':')
-        return false;
-    char letter = path[0];
-    return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-}
+bool StartsWithDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]); }
 
 void Append(HostPath& host_path, std::string_view bytes, bool translate)
 {
-    if (!host_path.valid)
+    if (!host_path.valid())
         return;
     if (host_path.length + bytes.size() >= sizeof host_path.bytes) {
-        host_path.valid = false;
+        host_path.problem = HostPathProblem::TooLong;
         return;
     }
     for (char byte : bytes)
@@ -27,26 +23,50 @@ void Append(HostPath& host_path, std::string_view bytes, bool translate)
 
 } // namespace
 
-HostPath TranslateDosPath(std::string_view dos_path)
+HostPath TranslateDosPath(const PathText& dos_path)
 {
     HostPath host_path;
-    host_path.valid = true;
-    if (StartsWithDrive(dos_path)) {
+    if (dos_path.too_long) {
+        host_path.problem = HostPathProblem::TooLong;
+        return host_path;
+    }
+    std::string_view path = dos_path.text;
+    if (StartsWithDrive(path)) {
+        char letter = IsAsciiLower(path[0]) ? static_cast<char>(path[0] - 'a' + 'A') : path[0];
+        host_path.drive = letter;
         char variable[] = "MIRVEL_DRIVE_?";
-        char letter = dos_path[0];
-        variable[sizeof variable - 2] = letter >= 'a' ? static_cast<char>(letter - 'a' + 'A') : letter;
+        variable[sizeof variable - 2] = letter;
         const char* directory = std::getenv(variable);
         if (directory == nullptr || *directory == '\0') {
             // A drive nobody set up does not exist.
-            host_path.valid = false;
+            host_path.problem = HostPathProblem::NoDrive;
             return host_path;
         }
         Append(host_path, directory, false);
         Append(host_path, "/", false);
-        dos_path.remove_prefix(2);
+        path.remove_prefix(2);
     }
-    Append(host_path, dos_path, true);
+    Append(host_path, path, true);
+    host_path.name_start = host_path.length;
     return host_path;
 }
 
-void AppendHostBytes(HostPath& host_path, std::string_view bytes) { Append(host_path, bytes, false); }
+void AppendHostBytes(HostPath& host_path, std::string_view bytes)
+{
+    host_path.name_start = host_path.length;
+    Append(host_path, bytes, false);
+}
+
+const char* HostPathReason(const HostPath& host_path)
+{
+    static char no_drive[] = "drive ? has no directory (set MIRVEL_DRIVE_?)";
+    switch (host_path.problem) {
+    case HostPathProblem::None: return "";
+    case HostPathProblem::TooLong: return "path too long";
+    case HostPathProblem::NoDrive:
+        no_drive[6] = host_path.drive;
+        no_drive[sizeof no_drive - 3] = host_path.drive;
+        return no_drive;
+    }
+    return "";
+}

@@ -8,16 +8,33 @@
 #include <climits>
 #include <string_view>
 
+#include "text/path_text.h"
+
+enum class HostPathProblem : unsigned char {
+    None,
+    NoDrive, // the drive's variable is unset or empty: the drive does not exist
+    TooLong, // the DOS path did not fit its text, or the host path its limit
+};
+
 struct HostPath {
     char bytes[PATH_MAX] = {};
     std::size_t length = 0;
-    // False when the path names a drive that does not exist, or does not fit
-    // the host's path limit. Either way the path cannot be found (code 3).
-    bool valid = false;
+    // Where a name appended untranslated begins (see AppendHostBytes).
+    std::size_t name_start = 0;
+    HostPathProblem problem = HostPathProblem::None;
+    char drive = 0; // the drive letter, upper-cased, when the path names one
+
+    bool valid() const { return problem == HostPathProblem::None; }
 };
 
-HostPath TranslateDosPath(std::string_view dos_path);
+// The host path of dos_path. A path that cannot be translated cannot be
+// found either (code 3).
+HostPath TranslateDosPath(const PathText& dos_path);
 
 // host_path extended by raw host bytes that are not translated (a file name
 // exactly as the directory listing returned it).
 void AppendHostBytes(HostPath& host_path, std::string_view bytes);
+
+// Why a path that is not valid cannot be used, for the line on standard
+// error, for example "drive D has no directory (set MIRVEL_DRIVE_D)".
+const char* HostPathReason(const HostPath& host_path);

@@ -1,10 +1,12 @@
 #include "io/number_token.h"
 
+#include "text/ascii.h"
+
 namespace {
 
 int DigitValue(char c, bool hexadecimal)
 {
-    if (c >= '0' && c <= '9')
+    if (IsAsciiDigit(c))
         return c - '0';
     if (hexadecimal && c >= 'A' && c <= 'F')
         return c - 'A' + 10;

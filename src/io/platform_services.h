@@ -1,23 +1,25 @@
 // The platform services of the catalogue run: directory search, file
-// attributes and today's date.
+// attributes, the run's lock on the catalogue, and today's date.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <dirent.h>
 
 #include "text/bounded_text.h"
+#include "text/path_text.h"
 #include "text/text_helpers.h"
 
 // One result of the directory search.
 struct DirectoryEntry {
-    // The short name the catalogue shows: the host name cut to 12 characters.
+    // The short name the catalogue shows: the host name cut to 12 characters,
+    // with every control byte shown as "?".
     BoundedText<12> Name;
     // The host name byte for byte; the file is opened by it, and the ".EXE"
     // and catalogue tests are made on it.
     Text FullName;
     // The open directory the entry was found in, so that the file is opened
     // relative to it rather than by walking its whole path again.
-    int directory_handle = -1;
+    int DirectoryHandle = -1;
 };
 
 // A search in progress. The listing is read in large blocks into the record
@@ -25,18 +27,21 @@ struct DirectoryEntry {
 struct DirectorySearch {
     int handle = -1;
     BoundedText<MaxTextLength> name_pattern;
-    alignas(dirent64) unsigned char listing[32768] = {};
+    bool first_block_read = false;
+    alignas(std::max_align_t) unsigned char listing[32768] = {};
     std::size_t position = 0;
     std::size_t end = 0;
 };
 
 // Starts a search for the ordinary files that match the DOS-form pattern
-// (for example "a:\*.*"), and yields the first. False when nothing matches,
-// or when the directory is missing or cannot be listed.
-bool FindFirst(DirectorySearch& search, std::string_view pattern, DirectoryEntry& entry);
+// (for example "a:\*.*"), and yields the first. False when nothing matches.
+// A directory that is not there (or a drive without its directory) ends the
+// search quietly, with a note on standard error; any other failure to open
+// or read the listing sets its code (operation find first).
+bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry& entry);
 
-// Yields the next entry of the search. False when there are no more, or the
-// listing fails half way; either ends the search.
+// Yields the next entry of the search. False when there are no more; a
+// listing that fails half way sets its code (operation find next).
 bool FindNext(DirectorySearch& search, DirectoryEntry& entry);
 
 // File attributes as DOS keeps them; only these two are ever set.
@@ -48,10 +53,10 @@ enum FileAttribute : std::uint8_t {
 // Archive alone makes a regular file writable (like "chmod +w" under the
 // umask), read-only alone takes every write permission away. Anything that is
 // not a regular file is left alone, and failures are ignored.
-void SetFileAttributes(std::string_view dos_path, FileAttribute attribute);
+void SetFileAttributes(const PathText& dos_path, FileAttribute attribute);
 
 // True when anything at all is found at the DOS-form path.
-bool FileExists(std::string_view dos_path);
+bool FileExists(const PathText& dos_path);
 
 // Today's local date, weekday included.
 CalendarDate TodaysDate();

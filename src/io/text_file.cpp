@@ -3,13 +3,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "io/error_code.h"
 #include "io/host_errors.h"
 #include "io/host_path.h"
-#include "io/keyboard_break.h"
+#include "io/pending_error.h"
+#include "io/stop_signals.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ constexpr unsigned char CtrlZ = 0x1A;
 constexpr std::uint16_t CodeFileNotOpenForInput = 104;
 constexpr std::uint16_t CodeFileNotOpenForOutput = 105;
 
-// The files open for writing, so that a stop can settle them.
+// The files open for writing, the screen among them, so that a stop can
+// settle them.
 constexpr std::size_t MaxWritingFiles = 4;
 TextFile* writing_files[MaxWritingFiles] = {};
 
@@ -47,42 +49,47 @@ void UnregisterWriting(TextFile& file)
 HostPath HostPathOf(const TextFile& file)
 {
     HostPath host_path = TranslateDosPath(file.path);
-    if (file.has_host_name)
+    if (!file.host_name.empty())
         AppendHostBytes(host_path, file.host_name);
     return host_path;
 }
 
 // Records the host's error for the file; error is taken before anything else
-// can change errno.
+// can change errno. A call interrupted for a break or a stop signal fails
+// with that, not with an error of its own.
 void FailWithHostError(int error, const TextFile& file, FailedOperation operation)
 {
+    if (error == EINTR && InterruptionCode() != 0) {
+        SetErrorCode(InterruptionCode(), operation);
+        return;
+    }
     HostPath host_path = HostPathOf(file);
-    SetErrorCode(CodeForHostError(error, host_path.bytes), operation);
+    SetErrorCode(CodeForHostError(error, host_path.bytes), operation, error, file.subject, host_path.bytes);
+}
+
+// A break or stop signal recorded before a host call is that call's failure.
+bool Interrupted(FailedOperation operation)
+{
+    std::uint16_t code = InterruptionCode();
+    if (code != 0)
+        SetErrorCode(code, operation);
+    return code != 0;
 }
 
 int OpenHost(TextFile& file, int flags, FailedOperation operation)
 {
-    if (file.has_host_name && file.directory_handle >= 0) {
-        char name[MaxTextLength + 1];
-        std::memcpy(name, file.host_name.bytes, file.host_name.size());
-        name[file.host_name.size()] = '\0';
-        int handle;
-        do
-            handle = openat(file.directory_handle, name, flags | O_CLOEXEC, 0666);
-        while (handle < 0 && errno == EINTR);
-        if (handle < 0)
-            FailWithHostError(errno, file, operation);
-        return handle;
-    }
+    if (Interrupted(operation))
+        return -1;
     HostPath host_path = HostPathOf(file);
-    if (!host_path.valid) {
-        SetErrorCode(CodePathNotFound, operation);
+    if (!host_path.valid()) {
+        // The host would fail such a name as a path it cannot find.
+        SetErrorCode(CodePathNotFound, operation, 0, file.subject, file.path.text, HostPathReason(host_path));
         return -1;
     }
-    int handle;
-    do
-        handle = open(host_path.bytes, flags | O_CLOEXEC, 0666);
-    while (handle < 0 && errno == EINTR);
+    // A file found by a search is opened through the search's directory.
+    int directory = file.directory_handle >= 0 ? file.directory_handle : AT_FDCWD;
+    const char* name = file.directory_handle >= 0 ? host_path.bytes + host_path.name_start : host_path.bytes;
+    int handle = RetryInterrupted([&] { return openat(directory, name, flags | O_CLOEXEC, 0666); });
     if (handle < 0)
         FailWithHostError(errno, file, operation);
     return handle;
@@ -96,7 +103,7 @@ void ResetBuffer(TextFile& file)
     file.line_end_count = 0;
 }
 
-void StartWriting(TextFile& file, int handle, off_t start)
+void StartWriting(TextFile& file, int handle, std::int64_t start)
 {
     file.handle = handle;
     file.mode = FileMode::Writing;
@@ -106,41 +113,58 @@ void StartWriting(TextFile& file, int handle, off_t start)
     RegisterWriting(file);
 }
 
-bool IsDiskFile(int handle)
+// Learns whether the open file is a disk file. A failure is the open's: a
+// disk file taken for a device would be written without its rules.
+bool LearnDeviceFlag(TextFile& file, int handle)
 {
     struct stat status;
-    return fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
+    if (fstat(handle, &status) != 0) {
+        FailWithHostError(errno, file, OperationDeviceInformation);
+        return false;
+    }
+    file.is_device = !S_ISREG(status.st_mode);
+    return true;
+}
+
+// The file's size, or -1 after a failure, which is recorded.
+std::int64_t EndOffset(TextFile& file, int handle)
+{
+    off_t size = lseek(handle, 0, SEEK_END);
+    if (size < 0)
+        FailWithHostError(errno, file, OperationSeek);
+    return size;
 }
 
 // Cuts a catalogue whose tail holds a Ctrl-Z at the first one, and returns
-// the offset where writing starts. The rule reports no failure: when the
-// tail cannot be read, writing starts at the end.
-off_t ApplyCtrlZRule(TextFile& file)
+// the offset where writing starts, or -1 when the end cannot be found. The
+// tail read reports no failure: when the tail cannot be read, writing
+// starts at the end.
+std::int64_t ApplyCtrlZRule(TextFile& file, int handle)
 {
-    off_t size = lseek(file.handle, 0, SEEK_END);
+    std::int64_t size = EndOffset(file, handle);
     if (size <= 0)
-        return size < 0 ? 0 : size;
-    off_t tail_start =
-        size > static_cast<off_t>(TextFileBufferSize) ? size - static_cast<off_t>(TextFileBufferSize) : 0;
-    ssize_t count = pread(file.handle, file.buffer, static_cast<std::size_t>(size - tail_start), tail_start);
+        return size;
+    constexpr auto TailSize = static_cast<std::int64_t>(TextFileBufferSize);
+    std::int64_t tail_start = size > TailSize ? size - TailSize : 0;
+    ssize_t count = RetryInterrupted(
+        [&] { return pread(handle, file.buffer, static_cast<std::size_t>(size - tail_start), tail_start); });
     for (ssize_t i = 0; i < count; ++i) {
         if (file.buffer[i] != CtrlZ)
             continue;
-        off_t cut = tail_start + i;
-        if (ftruncate(file.handle, cut) != 0)
-            break;
-        return lseek(file.handle, cut, SEEK_SET) < 0 ? size : cut;
+        std::int64_t cut = tail_start + i;
+        // The file is open for appending, so the next write lands at the cut.
+        return RetryInterrupted([&] { return ftruncate(handle, cut); }) == 0 ? cut : size;
     }
     return size;
 }
 
 // The offset just past the last line end at or before durable, the part of
 // the file that really reached it.
-off_t LastWholeLineEnd(const TextFile& file, off_t durable)
+std::int64_t LastWholeLineEnd(const TextFile& file, std::int64_t durable)
 {
-    off_t cut = file.whole_lines_end;
+    std::int64_t cut = file.whole_lines_end;
     for (std::size_t i = 0; i < file.line_end_count; ++i) {
-        off_t line_end = file.buffer_offset + file.line_ends[i];
+        std::int64_t line_end = file.buffer_offset + file.line_ends[i];
         if (line_end <= durable)
             cut = line_end;
     }
@@ -149,39 +173,38 @@ off_t LastWholeLineEnd(const TextFile& file, off_t durable)
 
 // After a write that reached the file only in part, the file keeps whole
 // lines alone, so the next run never continues a fragment.
-void CutBackToWholeLines(TextFile& file, off_t durable)
+void CutBackToWholeLines(TextFile& file, std::int64_t durable)
 {
-    off_t cut = LastWholeLineEnd(file, durable);
-    if (!file.is_device && durable > cut) {
-        int ignored;
-        do
-            ignored = ftruncate(file.handle, cut);
-        while (ignored != 0 && errno == EINTR);
-    }
+    std::int64_t cut = LastWholeLineEnd(file, durable);
+    if (!file.is_device && durable > cut)
+        RetryAlways([&] { return ftruncate(file.handle, cut); });
     file.whole_lines_end = cut;
     file.buffer_offset = cut;
     ResetBuffer(file);
 }
 
 // Writes the first count buffered bytes. Returns how many reached the file,
-// and sets the code when that is not all of them on a disk file.
-std::size_t WriteBuffered(TextFile& file, std::size_t count)
+// and sets the code when that is not all of them on a disk file. At a stop
+// (stopping) nothing recorded may keep the bytes back.
+std::size_t WriteBuffered(TextFile& file, std::size_t count, bool stopping = false)
 {
     std::size_t written = 0;
     while (written < count) {
-        if (file.is_console)
-            ServePendingBreak();
+        if (!stopping && Interrupted(OperationWrite))
+            return written;
         ssize_t result = write(file.handle, file.buffer + written, count - written);
-        if (result < 0 && errno == EINTR)
+        if (result < 0 && errno == EINTR && (stopping || InterruptionCode() == 0))
             continue;
         if (result < 0) {
-            FailWithHostError(errno, file, OperationWrite);
+            if (!stopping)
+                FailWithHostError(errno, file, OperationWrite);
             return written;
         }
         written += static_cast<std::size_t>(result);
         if (written < count && !file.is_device) {
             // A disk file that takes fewer bytes than it was given is full.
-            SetErrorCode(CodeDiskFull, OperationWrite);
+            if (!stopping)
+                SetErrorCode(CodeDiskFull, OperationWrite, 0, file.subject, HostPathOf(file).bytes, "disk full");
             return written;
         }
         if (result == 0 || file.is_device)
@@ -197,14 +220,22 @@ bool Flush(TextFile& file)
         return true;
     std::size_t written = WriteBuffered(file, file.end);
     if (written < file.end) {
-        CutBackToWholeLines(file, file.buffer_offset + static_cast<off_t>(written));
+        CutBackToWholeLines(file, file.buffer_offset + static_cast<std::int64_t>(written));
         return false;
     }
     if (file.line_end_count > 0)
         file.whole_lines_end = file.buffer_offset + file.line_ends[file.line_end_count - 1];
-    file.buffer_offset += static_cast<off_t>(file.end);
+    file.buffer_offset += static_cast<std::int64_t>(file.end);
     ResetBuffer(file);
     return true;
+}
+
+// Waits until a handle in non-blocking mode has something to read; a
+// signal ends the wait, and the read that follows serves it.
+void WaitUntilReadable(int handle)
+{
+    pollfd readable = {handle, POLLIN, 0};
+    poll(&readable, 1, -1);
 }
 
 // Refills the read buffer; false at the end of the file or on a failure.
@@ -212,20 +243,25 @@ bool Refill(TextFile& file)
 {
     if (file.at_end)
         return false;
-    ssize_t count;
-    for (;;) {
-        if (file.is_console)
-            ServePendingBreak();
-        count = read(file.handle, file.buffer, TextFileBufferSize);
-        if (count >= 0 || errno != EINTR)
-            break;
-    }
     file.position = 0;
     file.end = 0;
-    if (count < 0) {
-        // A closed standard input is no input at all, like an empty pipe.
-        if (!(file.is_console && errno == EBADF))
-            FailWithHostError(errno, file, OperationRead);
+    ssize_t count;
+    for (;;) {
+        // A long line is read block by block, and a break is served between.
+        if (Interrupted(OperationRead)) {
+            file.at_end = true;
+            return false;
+        }
+        count = read(file.handle, file.buffer, TextFileBufferSize);
+        if (count >= 0)
+            break;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            WaitUntilReadable(file.handle);
+            continue;
+        }
+        if (errno == EINTR && InterruptionCode() == 0)
+            continue;
+        FailWithHostError(errno, file, OperationRead);
         file.at_end = true;
         return false;
     }
@@ -241,16 +277,13 @@ bool Refill(TextFile& file)
     return true;
 }
 
-} // namespace
-
+// The next byte without taking it, or -1 at the end or after a failure.
 int PeekByte(TextFile& file)
 {
     if (file.position == file.end && !Refill(file))
         return -1;
     return file.buffer[file.position];
 }
-
-namespace {
 
 void AppendBytes(TextFile& file, std::string_view text)
 {
@@ -276,26 +309,52 @@ bool ReadyToWrite(TextFile& file)
     return true;
 }
 
+// Opens the file for writing with flags, every write landing at its end;
+// -1 after a failure, which is recorded and leaves no handle behind.
+int OpenForWriting(TextFile& file, int flags, FailedOperation operation)
+{
+    if (ErrorPending())
+        return -1;
+    int handle = OpenHost(file, flags | O_APPEND, operation);
+    if (handle >= 0 && !LearnDeviceFlag(file, handle)) {
+        close(handle);
+        return -1;
+    }
+    return handle;
+}
+
 } // namespace
 
-void AssignFile(TextFile& file, std::string_view path)
+void AssignFile(TextFile& file, const PathText& path, const char* subject)
 {
     file.path = path;
     file.host_name = Text();
-    file.has_host_name = false;
+    file.subject = subject;
     file.mode = FileMode::Closed;
     file.handle = -1;
     file.directory_handle = -1;
     file.is_device = false;
+    file.is_console = false;
     ResetBuffer(file);
 }
 
-void AssignFileInDirectory(TextFile& file, std::string_view directory, std::string_view host_name, int directory_handle)
+void AssignFileInDirectory(
+    TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* subject)
 {
-    AssignFile(file, Join(directory, "\\"));
+    AssignFile(file, JoinPath(directory, "\\"), subject);
     file.host_name = host_name;
-    file.has_host_name = true;
     file.directory_handle = directory_handle;
+}
+
+void AttachConsoleStream(TextFile& file, int handle, FileMode mode, const char* subject)
+{
+    AssignFile(file, "CON", subject);
+    file.handle = handle;
+    file.mode = mode;
+    file.is_device = true;
+    file.is_console = true;
+    if (mode == FileMode::Writing)
+        RegisterWriting(file);
 }
 
 void OpenForReading(TextFile& file)
@@ -314,26 +373,31 @@ void OpenForReading(TextFile& file)
 
 void CreateEmpty(TextFile& file)
 {
-    if (ErrorPending())
-        return;
-    int handle = OpenHost(file, O_WRONLY | O_CREAT | O_EXCL, OperationCreate);
-    if (handle < 0)
-        return;
-    file.is_device = !IsDiskFile(handle);
-    StartWriting(file, handle, 0);
+    int handle = OpenForWriting(file, O_WRONLY | O_CREAT | O_EXCL, OperationCreate);
+    if (handle >= 0)
+        StartWriting(file, handle, 0);
 }
 
 void OpenForAppend(TextFile& file)
 {
-    if (ErrorPending())
-        return;
-    int handle = OpenHost(file, O_RDWR, OperationOpen);
+    int handle = OpenForWriting(file, O_RDWR, OperationOpen);
     if (handle < 0)
         return;
-    file.handle = handle;
-    file.is_device = !IsDiskFile(handle);
-    off_t start = file.is_device ? 0 : ApplyCtrlZRule(file);
+    std::int64_t start = file.is_device ? 0 : ApplyCtrlZRule(file, handle);
+    if (start < 0) {
+        close(handle);
+        return;
+    }
     StartWriting(file, handle, start);
+}
+
+void ContinueAtEnd(TextFile& file)
+{
+    if (ErrorPending() || file.mode != FileMode::Writing || file.is_device)
+        return;
+    std::int64_t end = EndOffset(file, file.handle);
+    if (end >= 0)
+        file.buffer_offset = file.whole_lines_end = end;
 }
 
 Text ReadLine(TextFile& file, std::size_t capacity)
@@ -371,6 +435,20 @@ Text ReadLine(TextFile& file, std::size_t capacity)
             ++file.position;
     }
     return line;
+}
+
+int TakeByte(TextFile& file)
+{
+    int byte = PeekByte(file);
+    if (byte >= 0)
+        ++file.position;
+    return byte;
+}
+
+void UnreadByte(TextFile& file)
+{
+    if (file.position > 0)
+        --file.position;
 }
 
 void WriteText(TextFile& file, std::string_view text)
@@ -425,18 +503,21 @@ void SettleFilesOnStop()
             continue;
         TextFile& file = *slot;
         slot = nullptr;
-        if (file.is_console)
+        if (file.is_console) {
+            // The screen shows all it was given, a prompt without its line end too.
+            WriteBuffered(file, file.end, true);
+            file.end = 0;
             continue;
+        }
         // Whole lines go out; a line cut short by the stop stays out.
         std::size_t whole = file.line_end_count > 0 ? file.line_ends[file.line_end_count - 1] : 0;
-        std::size_t written = WriteBuffered(file, whole);
-        off_t durable = file.buffer_offset + static_cast<off_t>(written);
-        CutBackToWholeLines(file, durable);
+        std::size_t written = WriteBuffered(file, whole, true);
+        CutBackToWholeLines(file, file.buffer_offset + static_cast<std::int64_t>(written));
         if (!file.is_device) {
             // An earlier buffer may have carried the start of the torn line.
             struct stat status;
             if (fstat(file.handle, &status) == 0 && status.st_size > file.whole_lines_end)
-                static_cast<void>(ftruncate(file.handle, file.whole_lines_end));
+                RetryAlways([&] { return ftruncate(file.handle, file.whole_lines_end); });
         }
         close(file.handle);
         file.mode = FileMode::Closed;

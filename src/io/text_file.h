@@ -1,35 +1,34 @@
-// DOS text files: reading lines, appending to a catalogue, and the console.
+// DOS text files: reading lines, appending to a catalogue, and the console's
+// two streams.
 //
 // Every operation does nothing while an error code is pending, and records
-// its own failure as the pending code (see error_code.h); the caller checks
-// the code after each statement.
+// its own failure as the pending code (pending_error.h); the caller checks
+// the code after each statement. A recorded break or stop signal
+// (stop_signals.h) is a failure of the next host call, so it is served at
+// once.
 #pragma once
 
 #include <cstdint>
-#include <sys/types.h>
 
 #include "text/bounded_text.h"
+#include "text/path_text.h"
 
 inline constexpr std::size_t TextFileBufferSize = 128;
-
-// A DOS path. On DOS it held 79 characters; host paths are longer, and a cut
-// would silently name another file, so it holds the largest text.
-using PathText = BoundedText<MaxTextLength>;
 
 enum class FileMode : std::uint8_t { Closed, Reading, Writing };
 
 struct TextFile {
-    PathText path;  // DOS form, translated at every host call
-    Text host_name; // when set, a host name appended to path untranslated
-    bool has_host_name = false;
-    int directory_handle = -1; // when set, the open directory that path names
+    PathText path;                // DOS form, translated at every host call
+    Text host_name;               // when not empty, a host name appended to path untranslated
+    const char* subject = "file"; // what the file is, for the line on standard error
+    int directory_handle = -1;    // when set, the open directory that path names
     FileMode mode = FileMode::Closed;
     int handle = -1;
     // Not a disk file: written through at every statement, a short write is
     // not an error, and nothing is ever cut from it.
     bool is_device = false;
-    // The keyboard and the screen: their reads and writes serve a keyboard
-    // break first.
+    // Standard input or output: its line end is a line feed alone, and a
+    // stop passes on all it holds, not only whole lines.
     bool is_console = false;
 
     unsigned char buffer[TextFileBufferSize] = {};
@@ -40,43 +39,57 @@ struct TextFile {
     // Writing to a disk file: the file offset of the buffer's first byte, the
     // offset just past the last line end already passed on (or where this
     // run's writing began), and the line ends still in the buffer.
-    off_t buffer_offset = 0;
-    off_t whole_lines_end = 0;
+    std::int64_t buffer_offset = 0;
+    std::int64_t whole_lines_end = 0;
     std::uint8_t line_ends[TextFileBufferSize / 2] = {};
     std::size_t line_end_count = 0;
 };
 
-// Names the file; it becomes closed. Cannot fail.
-void AssignFile(TextFile& file, std::string_view path);
+// Names the file; it becomes closed. Cannot fail. A path too long for its
+// text names no file: opening or creating it fails with code 3.
+void AssignFile(TextFile& file, const PathText& path, const char* subject = "file");
 
 // Names the file host_name inside the DOS-form directory. The name is used
 // byte for byte, as a directory listing returned it. directory_handle, when
 // not -1, is that directory already open, and the file is opened through it.
 void AssignFileInDirectory(
-    TextFile& file, std::string_view directory, std::string_view host_name, int directory_handle = -1);
+    TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* subject);
+
+// Makes file one of the console's streams on handle, which is already open.
+// The screen is kept with the files written, so a stop passes its buffer on.
+void AttachConsoleStream(TextFile& file, int handle, FileMode mode, const char* subject);
 
 // Opens an existing file for reading at its start. Fails with the host's
 // error as a code (2 when the file is missing, 3 when its directory is).
 void OpenForReading(TextFile& file);
 
-// Creates the file empty and opens it for writing. An existing file is never
-// emptied: it fails with code 80 instead.
+// Creates the file empty and opens it for writing at its end. An existing
+// file is never emptied: it fails with code 80 instead.
 void CreateEmpty(TextFile& file);
 
 // Opens an existing file for writing at its end. When one of its last 128
 // bytes is a Ctrl-Z, the file is cut at the first such byte and writing
-// starts there. Fails with code 2 when the file does not exist.
+// starts there. Fails with code 2 when the file does not exist, and with the
+// host's code when the file's kind or size cannot be learnt: writing never
+// starts anywhere but at the end.
 void OpenForAppend(TextFile& file);
+
+// After another program may have added to a file open for writing (it was
+// waited for), this run's writing starts at the file's end as it is now.
+// Fails with the host's code when the end cannot be found.
+void ContinueAtEnd(TextFile& file);
 
 // The next line, without its line end, of which the first capacity bytes are
 // kept. After a Ctrl-Z or the end of the file every line is empty. A failed
 // read sets its code and yields what was collected.
 Text ReadLine(TextFile& file, std::size_t capacity = MaxTextLength);
 
-// The next byte without taking it (the caller moves position past it), or
-// -1 at the end of the file or after a failed read, which sets its code.
-// Reading the keyboard serves a pending break first.
-int PeekByte(TextFile& file);
+// The next byte, taken, or -1 at the end of the file or after a failed read,
+// which sets its code.
+int TakeByte(TextFile& file);
+
+// Gives back the byte just taken, so the next reader gets it again.
+void UnreadByte(TextFile& file);
 
 // Appends text's bytes unchanged. A failed write sets its code; a disk file
 // is then cut back to its last whole line.
@@ -86,13 +99,14 @@ void WriteText(TextFile& file, std::string_view text);
 // feed alone).
 void WriteLine(TextFile& file);
 
+// Ends a write statement on a file written through: what it buffered is
+// passed on. A failure sets its code.
+void PassOnBuffer(TextFile& file);
+
 // Passes on what is buffered and closes the file. A failure sets its code.
 void CloseFile(TextFile& file);
 
-// At a fatal stop or a keyboard break: every file open for writing gets its
-// whole lines passed on and keeps no torn line at its end.
+// At a stop: every file open for writing gets its whole lines passed on and
+// keeps no torn line at its end, and the screen gets all it holds. Failures
+// are ignored; there is nowhere left to report them.
 void SettleFilesOnStop();
-
-// Turns the buffered screen bytes into host writes (for files written
-// through at every statement).
-void PassOnBuffer(TextFile& file);

@@ -1,10 +1,12 @@
 #include "text/text_helpers.h"
 
+#include "text/ascii.h"
+
 namespace {
 
 unsigned char UpperByte(unsigned char byte)
 {
-    if (byte >= 'a' && byte <= 'z')
+    if (IsAsciiLower(static_cast<char>(byte)))
         return static_cast<unsigned char>(byte - 'a' + 'A');
     switch (byte) {
     case 0x84: return 0x8E; // ä
@@ -12,14 +14,6 @@ unsigned char UpperByte(unsigned char byte)
     case 0x81: return 0x9A; // ü
     default: return byte;
     }
-}
-
-BoundedText<2> TwoDigits(int value)
-{
-    BoundedText<2> text = NumberText(static_cast<std::uint32_t>(value % 100));
-    if (value % 100 < 10)
-        text = Join("0", text);
-    return text;
 }
 
 } // namespace
@@ -41,6 +35,9 @@ BoundedText<5> ZeroPadNumber(std::uint16_t value, int width)
     }
     return text;
 }
+
+// The last two digits of a date part, with a leading zero below 10.
+BoundedText<2> TwoDigits(int value) { return ZeroPadNumber(static_cast<std::uint16_t>(value % 100), 2); }
 
 Text DateStampOf(const CalendarDate& date)
 {

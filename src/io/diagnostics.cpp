@@ -1,0 +1,33 @@
+#include "io/diagnostics.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <unistd.h>
+
+#include "io/stop_signals.h"
+
+void Diagnose(const char* format, ...)
+{
+    if (isatty(STDERR_FILENO) != 1)
+        return;
+    char line[1024] = "mirvel: ";
+    constexpr int Prefix = 8;
+    va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(line + Prefix, sizeof line - Prefix - 1, format, arguments);
+    va_end(arguments);
+    if (length < 0)
+        return;
+    std::size_t total = Prefix + static_cast<std::size_t>(length);
+    if (total > sizeof line - 2)
+        total = sizeof line - 2;
+    // Paths may hold a file name from a directory listing; no control byte
+    // of it may drive the terminal.
+    for (std::size_t i = Prefix; i < total; ++i) {
+        auto byte = static_cast<unsigned char>(line[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            line[i] = '?';
+    }
+    line[total++] = '\n';
+    RetryAlways([&] { return write(STDERR_FILENO, line, total); });
+}

@@ -1,0 +1,52 @@
+#include "io/stop_signals.h"
+
+#include <csignal>
+
+#include "io/pending_error.h"
+
+namespace {
+
+volatile std::sig_atomic_t break_requested = 0;
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void RecordBreak(int) { break_requested = 1; }
+extern "C" void RecordStopSignal(int signal_number) { stop_signal = signal_number; }
+
+// Installs handler for signal_number unless it was ignored at start.
+void Record(int signal_number, void (*handler)(int))
+{
+    struct sigaction current = {};
+    sigaction(signal_number, nullptr, &current);
+    if (current.sa_handler == SIG_IGN)
+        return;
+    struct sigaction record = {};
+    record.sa_handler = handler;
+    sigemptyset(&record.sa_mask);
+    // No SA_RESTART: a blocked call must come back to serve the stop.
+    record.sa_flags = 0;
+    sigaction(signal_number, &record, nullptr);
+}
+
+} // namespace
+
+void InstallSignalHandlers()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+    Record(SIGINT, RecordBreak);
+    for (int signal_number : {SIGHUP, SIGTERM, SIGQUIT})
+        Record(signal_number, RecordStopSignal);
+}
+
+bool BreakRequested() { return break_requested != 0; }
+
+std::uint16_t InterruptionCode()
+{
+    // A stop signal outranks a break: whoever sent it must see it.
+    if (stop_signal != 0)
+        return static_cast<std::uint16_t>(CodeStopSignal + stop_signal);
+    return break_requested != 0 ? CodeBreak : 0;
+}

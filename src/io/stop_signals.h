@@ -1,0 +1,47 @@
+// The signals that stop a run: the keyboard break (SIGINT: Ctrl-C or
+// Ctrl-Break at a terminal) and SIGHUP, SIGTERM and SIGQUIT (a closed
+// terminal or SSH session, a kill, a shutdown).
+//
+// The handlers only record the signal. Every host call of the file layer
+// asks first, and an interrupted call is not retried while one is recorded,
+// so the stop is served at once, through the one stop of fatal_stop.h.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+
+// Installs the handlers, leaving alone every signal that was ignored at
+// start (a background job ignores SIGINT), and ignores SIGPIPE and SIGXFSZ
+// so that failed writes come back as errors.
+void InstallSignalHandlers();
+
+bool BreakRequested();
+
+// The pending code a recorded signal stands for (CodeBreak, or
+// CodeStopSignal plus the signal's number), or 0 when none was recorded.
+std::uint16_t InterruptionCode();
+
+// Runs call, a host call that returns a negative value on failure, again
+// as long as it fails with EINTR and no signal is recorded. An interruption
+// that brings a stop is left as the call's result (errno stays EINTR).
+template <typename Call>
+auto RetryInterrupted(Call call)
+{
+    for (;;) {
+        auto result = call();
+        if (!(result < 0 && errno == EINTR) || InterruptionCode() != 0)
+            return result;
+    }
+}
+
+// The same, for the calls of a stop itself, which must finish whatever is
+// recorded.
+template <typename Call>
+auto RetryAlways(Call call)
+{
+    for (;;) {
+        auto result = call();
+        if (!(result < 0 && errno == EINTR))
+            return result;
+    }
+}
