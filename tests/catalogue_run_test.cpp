@@ -283,4 +283,116 @@ TEST_F(CatalogueRunTest, AnExistingCatalogueThatCannotBeOpenedIsNeverReplaced)
     EXPECT_EQ(result.output, Prompt + "Runtime error 005 at 003D:0012.\r\n");
 }
 
+TEST_F(CatalogueRunTest, APathTooLongForItsTextIsNeverCut)
+{
+    AddSource("M.TXT", MessageFile);
+    // A deep source directory whose pattern ("\\*.*" added) just fits, and
+    // one character more.
+    std::string base = directory.path.string() + "/";
+    std::string deep = base + std::string(251 - base.size(), 'd');
+    ASSERT_EQ(deep.size(), 251u);
+    mkdir(deep.c_str(), 0755);
+    WriteBytes(deep + "/M.TXT", MessageFile);
+    std::string deeper = deep + "e";
+    mkdir(deeper.c_str(), 0755);
+    WriteBytes(deeper + "/M.TXT", MessageFile);
+    std::string long_catalogue = base + std::string(259 - base.size() - 14, 'c') + "/catalogue.txt";
+    mkdir(long_catalogue.substr(0, long_catalogue.rfind('/')).c_str(), 0755);
+    ASSERT_EQ(long_catalogue.size(), 259u);
+
+    const struct {
+        const char* name;
+        std::string source;
+        std::string catalogue;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"the longest source that fits", deep, catalogue, 0, Prompt + "M.TXT\n"},
+        {"a source one character longer", deeper, catalogue, 3, Prompt + "Runtime error 003 at 004E:0017.\r\n"},
+        {"a catalogue path of 259 characters", source, long_catalogue, 3,
+            Prompt + "Runtime error 003 at 003C:0013.\r\n"},
+    };
+    for (const auto& c : cases) {
+        unlink(catalogue.c_str());
+        ProcessResult result = RunWith("1\n", {"/S" + c.source, "/D" + c.catalogue});
+        EXPECT_EQ(result.exit_status, c.status) << c.name;
+        EXPECT_EQ(result.output, c.output) << c.name;
+    }
+    // Nothing was written under a shortened name.
+    EXPECT_FALSE(Exists(long_catalogue));
+    EXPECT_FALSE(Exists(long_catalogue.substr(0, 255)));
+    EXPECT_EQ(Catalogue(), "");
+}
+
+TEST_F(CatalogueRunTest, ControlBytesInANameAreShownAsQuestionMarks)
+{
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"A\x1A.TXT", "A?.TXT"},
+        {"CR\rLF\n.TXT", "CR?LF?.TXT"},
+        {"\x1B[2J\x7F.TXT", "?[2J?.TXT"},
+    };
+    for (const auto& c : cases) {
+        unlink(catalogue.c_str());
+        chmod(source.c_str(), 0755);
+        for (const auto& other : cases)
+            unlink((source + "/" + other.name).c_str());
+        AddSource(c.name, MessageFile);
+        // Twice: the second run's Ctrl-Z rule must keep the first run whole.
+        ASSERT_EQ(Run("1\n").exit_status, 0) << c.shown;
+        ProcessResult result = Run("2\n");
+        ASSERT_EQ(result.exit_status, 0) << c.shown;
+        EXPECT_EQ(result.output, Prompt + c.shown + "\n");
+        std::string padded = c.shown + std::string(12 - c.shown.size(), ' ');
+        EXPECT_EQ(Catalogue(),
+            "0001 " + padded + " QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" + PinnedClosingLine +
+                "0002 " + padded + " QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 1 123 BTest message\r\n" + PinnedClosingLine)
+            << c.shown;
+    }
+}
+
+TEST_F(CatalogueRunTest, StandardErrorExplainsEveryStopToAPersonOnly)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        int status;
+        std::string output;
+        std::string said; // on a terminal
+    } cases[] = {
+        {"a missing source directory", {"/S" + directory / "nonexistent", "/D" + catalogue}, {}, 0, Prompt,
+            directory / "nonexistent" + ": no such directory; nothing catalogued"},
+        {"no directory for drive D", {"/S."}, {}, 3, Prompt + "Runtime error 003 at 003C:0013.\r\n",
+            "mirvel: catalogue d:\\afu: drive D has no directory (set MIRVEL_DRIVE_D)"},
+        {"no directory for drive A", {"/D" + catalogue}, {}, 0, Prompt,
+            "mirvel: a:: drive A has no directory (set MIRVEL_DRIVE_A); nothing catalogued"},
+        {"a catalogue that is a directory", {"/S" + source, "/D" + directory.path.string()}, {}, 5,
+            Prompt + "Runtime error 005 at 003D:0012.\r\n",
+            "mirvel: cannot open catalogue " + directory.path.string() + ": Is a directory"},
+        {"a disk number that is not one", {"/S" + source, "/D" + catalogue}, {}, 106,
+            Prompt + "Runtime error 106 at 000A:0011.\r\n", "mirvel: the disk number typed is not a number"},
+    };
+    for (const auto& c : cases) {
+        for (bool terminal : {false, true}) {
+            unlink(catalogue.c_str());
+            ProcessOptions options;
+            options.arguments = c.arguments;
+            options.input = std::string(c.name) == "a disk number that is not one" ? "x\n" : "1\n";
+            options.environment = PinnedDate();
+            options.working_directory = working_directory;
+            options.errors_to_terminal = terminal;
+            ProcessResult result = RunMirvel(options);
+            EXPECT_EQ(result.exit_status, c.status) << c.name;
+            EXPECT_EQ(result.output, c.output) << c.name << (terminal ? ", on a terminal" : ", on a pipe");
+            if (terminal)
+                EXPECT_NE(result.errors.find(c.said), std::string::npos) << c.name << ": " << result.errors;
+            else
+                EXPECT_EQ(result.errors, "") << c.name;
+        }
+    }
+}
+
 } // namespace

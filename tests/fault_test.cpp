@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <regex>
@@ -287,6 +289,20 @@ TEST_F(UnprivilegedFaultTest, PermissionDeniedOnASourceFileStopsWithWholeLines)
     ExpectOldBytesThenWholeLines(Catalogue(), OldCatalogue, complete, "locked " + name);
 }
 
+TEST_F(UnprivilegedFaultTest, AnUnreadableSourceDirectoryStopsTheRun)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs a directory the unprivileged user cannot read";
+    WriteBytes(catalogue, OldCatalogue);
+    chmod(catalogue.c_str(), 0666);
+    chmod(source.c_str(), 0311);
+    ProcessResult result = RunAsUser({"/S" + source, "/D" + catalogue});
+    chmod(source.c_str(), 0777);
+    EXPECT_EQ(result.exit_status, 5);
+    EXPECT_EQ(result.output, Prompt + "Runtime error 005 at 004E:0017.\r\n");
+    EXPECT_EQ(Catalogue(), OldCatalogue);
+}
+
 TEST_F(FaultTest, TooManyOpenFilesIsCode4)
 {
     pin_date = false;
@@ -515,6 +531,62 @@ TEST_F(InjectedFaultTest, NoHandleLeftForTheCatalogue)
         "openat", "EMFILE", 4, [&](const Call& c) { return IsCatalogue(c); }, "Runtime error 004 at 003D:0012\\.");
 }
 
+TEST_F(InjectedFaultTest, ACatalogueWhoseEndOrKindCannotBeLearntIsNeverOverwritten)
+{
+    // Writing at offset 0, or a disk file taken for a device, would cost the
+    // old entries: the run stops before it writes anything.
+    const struct {
+        std::string call;
+        std::string pattern;
+    } cases[] = {
+        {"lseek", "Runtime error 162 at 0042:0012\\."},
+        {"newfstatat", "Runtime error 162 at 0044:0012\\."},
+    };
+    for (const auto& c : cases) {
+        SweepInjections(
+            c.call, "EIO", 162, [&](const Call& traced) { return IsCatalogue(traced); }, c.pattern);
+        EXPECT_EQ(Catalogue(), OldCatalogue) << c.call;
+    }
+}
+
+TEST_F(InjectedFaultTest, AListingThatFailsIsNoCompleteRun)
+{
+    // The first block and the later ones (here the one that finds the end).
+    SweepInjections(
+        "getdents64", "EIO", 162, [&](const Call& c) { return c.path == source; },
+        "Runtime error 162 at 004[EF]:001[78]\\.");
+    std::string written = Catalogue();
+    EXPECT_EQ(written.find("-----", OldCatalogue.size()), std::string::npos) << "no closing line";
+}
+
+TEST_F(InjectedFaultTest, ABreakIsServedAtAnInterruptedOpen)
+{
+    // Every open of a source file is interrupted, as an open of a FIFO that
+    // nobody writes would be: only the break ends it.
+    const std::string complete = CompleteRun();
+    int open_of_b = 0;
+    ForEachSelectedCall(
+        "openat", [&](const Call& c) { return c.path == source + "/B.TXT"; },
+        [&](int occurrence, const Call&) { open_of_b = occurrence; });
+    ASSERT_GT(open_of_b, 0);
+    WriteBytes(catalogue, OldCatalogue);
+    ProcessOptions options;
+    options.input = "12\n";
+    options.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=openat", "-e",
+        "inject=openat:error=EINTR:when=" + std::to_string(open_of_b) + "+", MIRVEL_EXECUTABLE, "/S" + source,
+        "/D" + catalogue};
+    options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    options.interrupt_when = [](const std::string& output) { return output.find("B.TXT\n") != std::string::npos; };
+    // strace itself holds the signal back; mirvel gets it.
+    options.signal_group = true;
+    options.timeout_ms = 10000;
+    ProcessResult result = RunProgram(options);
+    EXPECT_FALSE(result.timed_out) << "the interrupted open was retried for ever";
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_EQ(result.output.substr(result.output.size() - 9), "B.TXT\n^C\n");
+    ExpectOldBytesThenWholeLines(Catalogue(), OldCatalogue, complete, "break at an open");
+}
+
 TEST_F(InjectedFaultTest, AKeyboardReadError)
 {
     SweepInjections(
@@ -571,6 +643,85 @@ TEST_F(FaultTest, ABreakDuringALongWalkLeavesWholeLines)
     std::istringstream lines(added);
     for (std::string line; std::getline(lines, line);)
         EXPECT_TRUE(line.size() >= 60 && line.back() == '\r' && line.rfind("0012 ", 0) == 0) << line;
+}
+
+TEST_F(FaultTest, HangupTerminateAndQuitStopWithWholeLinesAndTheSignal)
+{
+    const std::string header = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
+    for (int i = 0; i < 3000; ++i)
+        WriteBytes(source + "/M" + std::to_string(i) + ".TXT",
+            Lines(header, std::string(static_cast<std::size_t>(i % 200), 'm')));
+    for (int signal_number : {SIGHUP, SIGTERM, SIGQUIT}) {
+        std::string context = strsignal(signal_number);
+        WriteBytes(catalogue, OldCatalogue);
+        chmod(catalogue.c_str(), 0644);
+        ProcessOptions options;
+        options.input = "12\n";
+        options.interrupt_signal = signal_number;
+        options.interrupt_when = [](const std::string& output) {
+            return std::count(output.begin(), output.end(), '\n') > 200;
+        };
+        ProcessResult result = RunWithOptions(options);
+        EXPECT_EQ(result.signal, signal_number) << context << ": the caller sees the signal";
+        EXPECT_EQ(result.output.find("Runtime error"), std::string::npos) << context;
+        std::string written = Catalogue();
+        ASSERT_EQ(written.substr(0, OldCatalogue.size()), OldCatalogue) << context;
+        std::string added = written.substr(OldCatalogue.size());
+        ASSERT_FALSE(added.empty()) << context;
+        EXPECT_EQ(added.substr(added.size() - 2), "\r\n") << context << ": a torn line";
+        EXPECT_EQ(added.find("-----"), std::string::npos) << context << ": no closing line";
+        EXPECT_NE(PermissionBits(catalogue) & 0200u, 0u) << context << ": the attribute stays as it was";
+        // The next run's lines start on a line of their own.
+        ProcessResult next = RunWith("13\n", {"/S" + directory / "empty", "/D" + catalogue});
+        EXPECT_EQ(next.exit_status, 0) << context;
+        EXPECT_EQ(Catalogue(), written + PinnedClosingLine) << context;
+    }
+}
+
+TEST_F(FaultTest, ABreakIsServedInsideAHugeFirstLine)
+{
+    // A first line with no line end, far longer than the text that keeps it:
+    // it is read block by block, and the break does not wait for its end.
+    std::string huge = source + "/HUGE.TXT";
+    int fd = open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 4LL << 30), 0);
+    close(fd);
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT", "F.TXT"})
+        unlink((source + "/" + name).c_str());
+    WriteBytes(catalogue, OldCatalogue);
+    ProcessOptions options;
+    options.input = "12\n";
+    options.interrupt_when = [](const std::string& output) { return output.find("HUGE.TXT\n") != std::string::npos; };
+    options.timeout_ms = 60000;
+    ProcessResult result = RunWithOptions(options);
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_EQ(result.output, Prompt + "HUGE.TXT\n^C\n");
+    EXPECT_EQ(Catalogue(), OldCatalogue);
+}
+
+TEST_F(FaultTest, StandardInputThatIsClosedOrNonBlocking)
+{
+    WriteBytes(catalogue, OldCatalogue);
+    // Not open at all: no one could have typed a number. (Without the date
+    // library, which would take the free descriptor 0.)
+    ProcessOptions closed;
+    closed.close_input = true;
+    closed.arguments = {"/S" + source, "/D" + catalogue};
+    ProcessResult no_input = RunMirvel(closed);
+    EXPECT_EQ(no_input.exit_status, 162);
+    EXPECT_EQ(no_input.output, Prompt + "Runtime error 162 at 003F:0011.\r\n");
+    EXPECT_EQ(Catalogue(), OldCatalogue);
+
+    // Non-blocking, and the number comes late: it is waited for.
+    WriteBytes(catalogue, OldCatalogue);
+    ProcessOptions late;
+    late.input = "12\n";
+    late.nonblocking_input = true;
+    late.input_delay_ms = 300;
+    ProcessResult waited = RunWithOptions(late);
+    EXPECT_EQ(waited.exit_status, 0);
+    EXPECT_EQ(Catalogue().substr(0, OldCatalogue.size() + 5), OldCatalogue + "0012 ");
 }
 
 TEST_F(FaultTest, AScreenThatCannotBeWrittenStopsTheRun)

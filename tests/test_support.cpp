@@ -123,6 +123,16 @@ ProcessResult RunProgram(const ProcessOptions& options)
         envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
 
+    // Standard error on a pseudo-terminal, as when a person watches the run.
+    int terminal = -1;
+    std::string terminal_name;
+    if (options.errors_to_terminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        terminal_name = ptsname(terminal);
+    }
+
     pid_t child = fork();
     if (child == 0) {
         if (options.close_input)
@@ -148,7 +158,17 @@ ProcessResult RunProgram(const ProcessOptions& options)
             if (!options.keep_descriptor_3 || fd != 3)
                 close(fd);
         }
-        dup2(error_pipe[1], STDERR_FILENO);
+        if (options.signal_group)
+            setpgid(0, 0);
+        if (options.nonblocking_input)
+            fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        if (options.errors_to_terminal) {
+            int slave = open(terminal_name.c_str(), O_RDWR | O_NOCTTY);
+            dup2(slave, STDERR_FILENO);
+            close(slave);
+        } else {
+            dup2(error_pipe[1], STDERR_FILENO);
+        }
         for (int fd : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1], error_pipe[0], error_pipe[1]})
             close(fd);
         if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
@@ -160,8 +180,17 @@ ProcessResult RunProgram(const ProcessOptions& options)
     close(output_pipe[1]);
     close(error_pipe[1]);
 
+    int errors_source = error_pipe[0];
+    if (options.errors_to_terminal) {
+        // The terminal's end is read instead of the pipe, which nobody writes.
+        close(error_pipe[0]);
+        errors_source = terminal;
+    }
+
     // The input is small; a program that stops early must not block the test.
     signal(SIGPIPE, SIG_IGN);
+    if (options.input_delay_ms > 0)
+        usleep(static_cast<useconds_t>(options.input_delay_ms) * 1000);
     ssize_t ignored = write(input_pipe[1], options.input.data(), options.input.size());
     (void)ignored;
     bool interrupted = false;
@@ -172,7 +201,8 @@ ProcessResult RunProgram(const ProcessOptions& options)
     bool output_open = true, errors_open = true;
     int waited_ms = 0;
     while (output_open || errors_open) {
-        pollfd fds[2] = {{output_pipe[0], POLLIN, 0}, {error_pipe[0], POLLIN, 0}};
+        // A stream that has ended is no longer asked, or it would be ready for ever.
+        pollfd fds[2] = {{output_open ? output_pipe[0] : -1, POLLIN, 0}, {errors_open ? errors_source : -1, POLLIN, 0}};
         int ready = poll(fds, 2, 100);
         if (ready < 0 && errno != EINTR)
             break;
@@ -186,16 +216,20 @@ ProcessResult RunProgram(const ProcessOptions& options)
             DrainInto(output_pipe[0], result.output, output_open);
         if (options.interrupt_when && !interrupted && options.interrupt_when(result.output)) {
             interrupted = true;
-            kill(child, SIGINT);
+            kill(options.signal_group ? -child : child, options.interrupt_signal);
             usleep(100000);
             ignored = write(input_pipe[1], options.input_after_interrupt.data(), options.input_after_interrupt.size());
             close(input_pipe[1]);
         }
-        if (errors_open && (fds[1].revents & (POLLIN | POLLHUP)))
-            DrainInto(error_pipe[0], result.errors, errors_open);
+        if (errors_open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            DrainInto(errors_source, result.errors, errors_open);
+        // A terminal stays open as long as the test holds it: the end of the
+        // output is the end of the run.
+        if (options.errors_to_terminal && !output_open && errors_open && (fds[1].revents & POLLIN) == 0)
+            errors_open = false;
     }
     close(output_pipe[0]);
-    close(error_pipe[0]);
+    close(errors_source);
     if (options.interrupt_when && !interrupted)
         close(input_pipe[1]);
 

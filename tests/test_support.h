@@ -53,6 +53,13 @@ struct ProcessOptions {
     // so about the output so far; then input_after_interrupt follows.
     std::function<bool(const std::string&)> interrupt_when;
     std::string input_after_interrupt;
+    int interrupt_signal = 2;        // SIGINT, or the signal to send instead
+    bool nonblocking_input = false;  // standard input in non-blocking mode
+    int input_delay_ms = 0;          // the input is written this late
+    bool errors_to_terminal = false; // standard error a pseudo-terminal
+    // The program leads a process group of its own, and the signal goes to
+    // the whole group (to a program run under strace, say).
+    bool signal_group = false;
     bool keep_descriptor_3 = false; // pass the test's descriptor 3 on
 };
 

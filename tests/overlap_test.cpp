@@ -1,0 +1,217 @@
+// Runs that overlap on one catalogue, and a real diskette image.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "run_fixture.h"
+
+namespace {
+
+using namespace test_support;
+
+const std::string OldCatalogue = "0001 OLD.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSAltbestand\r\n"
+                                 "----- Do 05.08.93 -----\r\n";
+
+constexpr int ParallelRuns = 8;
+constexpr int FilesPerRun = 2000;
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start) + "<torn>");
+    return lines;
+}
+
+class OverlappingRunsTest : public CatalogueRunTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueRunTest::SetUp();
+        if (IsSkipped())
+            return;
+        chmod(directory.path.c_str(), 0777);
+        for (int run = 1; run <= ParallelRuns; ++run) {
+            std::string disk = directory / ("disk" + std::to_string(run));
+            mkdir(disk.c_str(), 0755);
+            for (int file = 0; file < FilesPerRun; ++file)
+                WriteBytes(disk + "/M" + std::to_string(file) + ".TXT",
+                    "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 1234z #4711 123 Bytes\r\nRun " + std::to_string(run) +
+                        " file " + std::to_string(file) + "\r\n");
+        }
+    }
+
+    // Starts every run at once and waits for all of them.
+    std::vector<ProcessResult> RunAllAtOnce(bool unprivileged)
+    {
+        std::vector<ProcessResult> results(ParallelRuns);
+        std::vector<std::thread> runs;
+        for (int run = 1; run <= ParallelRuns; ++run) {
+            runs.emplace_back([&, run] {
+                ProcessOptions options;
+                options.input = std::to_string(run) + "\n";
+                options.arguments = {"/usr/bin/env"};
+                for (const auto& variable : PinnedDate())
+                    options.arguments.push_back(variable);
+                options.arguments.insert(options.arguments.end(),
+                    {MIRVEL_EXECUTABLE, "/S" + directory / ("disk" + std::to_string(run)), "/D" + catalogue});
+                if (unprivileged)
+                    options.arguments.insert(options.arguments.begin(),
+                        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+                options.timeout_ms = 120000;
+                results[static_cast<std::size_t>(run - 1)] = RunProgram(options);
+            });
+        }
+        for (auto& run : runs)
+            run.join();
+        return results;
+    }
+
+    // The old bytes, then each run's entries together and ended by its own
+    // closing line: no line lost, torn or spliced.
+    void ExpectEveryRunWhole(const std::string& old, const std::string& context)
+    {
+        std::string written = Catalogue();
+        ASSERT_EQ(written.substr(0, old.size()), old) << context;
+        EXPECT_EQ(written.find('\0'), std::string::npos) << context << ": a NUL byte";
+        std::vector<std::string> lines = SplitLines(written.substr(old.size()));
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(ParallelRuns * (FilesPerRun + 1))) << context;
+        std::vector<bool> seen(ParallelRuns + 1, false);
+        for (std::size_t block = 0; block < static_cast<std::size_t>(ParallelRuns); ++block) {
+            std::size_t first = block * (FilesPerRun + 1);
+            int disk = std::stoi(lines[first].substr(0, 4));
+            ASSERT_TRUE(disk >= 1 && disk <= ParallelRuns && !seen[static_cast<std::size_t>(disk)]) << context;
+            seen[static_cast<std::size_t>(disk)] = true;
+            std::string run_text = "Run " + std::to_string(disk) + " file ";
+            for (std::size_t i = first; i < first + FilesPerRun; ++i) {
+                ASSERT_EQ(lines[i].substr(0, 5), lines[first].substr(0, 5)) << context << ": line " << i;
+                ASSERT_NE(lines[i].find(run_text), std::string::npos) << context << ": " << lines[i];
+            }
+            EXPECT_EQ(lines[first + FilesPerRun] + "\r\n", PinnedClosingLine) << context;
+        }
+    }
+};
+
+TEST_F(OverlappingRunsTest, EightRunsAtOnceEachAddExactlyTheirOwnLines)
+{
+    const struct {
+        const char* name;
+        bool unprivileged;
+        bool catalogue_exists; // otherwise every run finds none and one creates it
+    } cases[] = {
+        {"as root, on an old catalogue", false, true},
+        {"as root, no catalogue yet", false, false},
+        {"as an unprivileged user, on an old catalogue", true, true},
+        {"as an unprivileged user, no catalogue yet", true, false},
+    };
+    for (const auto& c : cases) {
+        if (c.unprivileged && (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0))
+            continue; // as root in CI
+        for (int round = 0; round < 3; ++round) {
+            std::string context = std::string(c.name) + ", round " + std::to_string(round);
+            unlink(catalogue.c_str());
+            std::string old = c.catalogue_exists ? OldCatalogue : "";
+            if (c.catalogue_exists) {
+                WriteBytes(catalogue, old);
+                chmod(catalogue.c_str(), 0444);
+                if (c.unprivileged)
+                    chown(catalogue.c_str(), 65534, 65534);
+            }
+            for (const ProcessResult& result : RunAllAtOnce(c.unprivileged))
+                ASSERT_EQ(result.exit_status, 0) << context << ": " << result.output.substr(result.output.size() - 40);
+            ExpectEveryRunWhole(old, context);
+            EXPECT_EQ(PermissionBits(catalogue) & 0222u, 0u) << context << ": read-only after the last run";
+        }
+    }
+}
+
+// A 1.44 MB FAT12 diskette image with the example disk on it, mounted
+// read-only through FUSE: the entries are those of the example directory,
+// in the image's own order.
+TEST_F(CatalogueRunTest, AFloppyImageIsCataloguedLikeTheDirectory)
+{
+    for (const char* tool : {"/usr/bin/mformat", "/usr/bin/mcopy", "/usr/bin/fusefat"}) {
+        if (access(tool, X_OK) != 0)
+            GTEST_SKIP() << tool << " is not installed (Debian packages mtools, fusefat)";
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "FUSE is not available here (/dev/fuse)";
+    std::string image = directory / "disk.img";
+    std::string mounted = directory / "mnt";
+    mkdir(mounted.c_str(), 0755);
+    auto run_tool = [&](std::vector<std::string> arguments) {
+        ProcessOptions options;
+        options.arguments = std::move(arguments);
+        options.environment = {"MTOOLS_SKIP_CHECK=1"};
+        return RunProgram(options);
+    };
+    ASSERT_EQ(run_tool({"/usr/bin/mformat", "-i", image, "-C", "-f", "1440", "::"}).exit_status, 0);
+    std::vector<std::string> names;
+    DIR* examples = opendir(MIRVEL_EXAMPLES_DIRECTORY);
+    ASSERT_NE(examples, nullptr);
+    while (dirent* record = readdir(examples)) {
+        if (record->d_name[0] != '.')
+            names.push_back(record->d_name);
+    }
+    closedir(examples);
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        ProcessResult copied = run_tool(
+            {"/usr/bin/mcopy", "-i", image, std::string(MIRVEL_EXAMPLES_DIRECTORY) + "/" + name, "::/" + name});
+        ASSERT_EQ(copied.exit_status, 0) << copied.errors;
+    }
+    ProcessResult mount_result = run_tool({"/usr/bin/fusefat", "-o", "ro", image, mounted});
+    if (mount_result.exit_status != 0)
+        GTEST_SKIP() << "fusefat cannot mount here: " << mount_result.errors;
+    ProcessResult from_image = RunWith("12\n", {"/S" + mounted, "/D" + catalogue});
+    std::string image_catalogue = Catalogue();
+    // The image's directory order, as the mounted file system lists it.
+    std::vector<std::string> image_order;
+    if (DIR* listing = opendir(mounted.c_str())) {
+        while (dirent* record = readdir(listing)) {
+            if (record->d_name[0] != '.')
+                image_order.push_back(record->d_name);
+        }
+        closedir(listing);
+    }
+    umount2(mounted.c_str(), MNT_DETACH);
+    ASSERT_EQ(from_image.exit_status, 0) << from_image.output;
+
+    std::string expected_echo = Prompt;
+    for (const auto& name : image_order) {
+        if (name.find(".EXE") == std::string::npos)
+            expected_echo += name + "\n";
+    }
+    EXPECT_EQ(from_image.output, expected_echo);
+    EXPECT_EQ(image_order, names) << "mcopy wrote the files in this order";
+
+    // The same lines as the example directory gives, in the image's order.
+    unlink(catalogue.c_str());
+    ASSERT_EQ(RunWith("12\n", {"/S" + std::string(MIRVEL_EXAMPLES_DIRECTORY), "/D" + catalogue}).exit_status, 0);
+    std::vector<std::string> from_directory = SplitLines(Catalogue());
+    std::vector<std::string> from_disk_image = SplitLines(image_catalogue);
+    ASSERT_EQ(from_disk_image.size(), from_directory.size());
+    EXPECT_EQ(from_disk_image.back(), from_directory.back());
+    std::vector<std::string> expected_entries;
+    for (const auto& name : image_order) {
+        for (const auto& line : from_directory) {
+            if (line.substr(5, name.size() + 1) == name + " ")
+                expected_entries.push_back(line);
+        }
+    }
+    expected_entries.push_back(from_directory.back());
+    EXPECT_EQ(from_disk_image, expected_entries);
+}
+
+} // namespace
