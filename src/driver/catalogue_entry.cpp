@@ -1,5 +1,6 @@
 #include "driver/catalogue_entry.h"
 
+#include "catalogue/catalogue_layout.h"
 #include "classify/header_kind.h"
 #include "driver/check_sites.h"
 #include "io/fatal_stop.h"
@@ -7,9 +8,8 @@
 
 namespace {
 
-constexpr std::string_view JasMarker = " <JAS> ";
-constexpr std::string_view ClusterColumnText = "                  Cluster                ";
-static_assert(ClusterColumnText.size() == 41);
+using catalogue_layout::ClusterColumnText;
+using catalogue_layout::JasMarker;
 
 struct SourceLines {
     Text first;
@@ -107,8 +107,8 @@ void WriteCatalogueEntry(
     HeaderKind kind = ClassifyHeaderLine(lines.first);
     if (kind != KindMessageHeader && kind != KindJasListing && kind != KindClusterMessage)
         return;
-    Text entry_prefix = Join(ZeroPadNumber(disk_number, 4), " ");
-    BoundedText<12> padded_name = PaddedTo<12>(entry.Name, 12);
+    Text entry_prefix = Join(ZeroPadNumber(disk_number, catalogue_layout::DiskDigits), " ");
+    BoundedText<12> padded_name = PaddedTo<12>(entry.Name, catalogue_layout::NameWidth);
 
     EntryWriter writer {catalogue};
     writer.Write(entry_prefix);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "catalogue/catalogue_layout.h"
 #include "driver/catalogue_entry.h"
 #include "driver/check_sites.h"
 #include "io/console.h"
@@ -88,9 +89,9 @@ void WalkSourceDirectory(const RunSettings& settings, std::uint16_t disk_number)
 
 void WriteClosingLine()
 {
-    WriteText(catalogue, "----- ");
+    WriteText(catalogue, catalogue_layout::ClosingLineStart);
     WriteText(catalogue, DateStamp());
-    WriteText(catalogue, " -----");
+    WriteText(catalogue, catalogue_layout::ClosingLineEnd);
     WriteLine(catalogue);
     CheckIo(SiteClosingLine);
 }

@@ -1,20 +1,9 @@
 #include "text/text_helpers.h"
 
-#include "text/ascii.h"
-
 namespace {
 
-unsigned char UpperByte(unsigned char byte)
-{
-    if (IsAsciiLower(static_cast<char>(byte)))
-        return static_cast<unsigned char>(byte - 'a' + 'A');
-    switch (byte) {
-    case 0x84: return 0x8E; // ä
-    case 0x94: return 0x99; // ö
-    case 0x81: return 0x9A; // ü
-    default: return byte;
-    }
-}
+// The last two digits of a date part, with a leading zero below 10.
+BoundedText<2> TwoDigits(int value) { return ZeroPadNumber(static_cast<std::uint16_t>(value % 100), 2); }
 
 } // namespace
 
@@ -35,9 +24,6 @@ BoundedText<5> ZeroPadNumber(std::uint16_t value, int width)
     }
     return text;
 }
-
-// The last two digits of a date part, with a leading zero below 10.
-BoundedText<2> TwoDigits(int value) { return ZeroPadNumber(static_cast<std::uint16_t>(value % 100), 2); }
 
 Text DateStampOf(const CalendarDate& date)
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "text/ascii.h"
 #include "text/bounded_text.h"
 
 // A calendar date as the platform reports it.
@@ -13,6 +14,20 @@ struct CalendarDate {
     int day = 1;     // 1 to 31
     int weekday = 2; // 0 = Sunday to 6 = Saturday
 };
+
+// byte upper-cased as the program does it: a to z and the code page 437
+// umlauts ä, ö, ü; every other byte stays as it is.
+constexpr unsigned char UpperByte(unsigned char byte)
+{
+    if (IsAsciiLower(static_cast<char>(byte)))
+        return static_cast<unsigned char>(byte - 'a' + 'A');
+    switch (byte) {
+    case 0x84: return 0x8E; // ä
+    case 0x94: return 0x99; // ö
+    case 0x81: return 0x9A; // ü
+    default: return byte;
+    }
+}
 
 // s with a to z and the code page 437 umlauts ä, ö, ü upper-cased; every
 // other byte stays as it is.

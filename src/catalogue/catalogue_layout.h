@@ -1,0 +1,55 @@
+// The catalogue's format, once: the columns of the three entry layouts, the
+// JAS marker, the cluster column text and the closing line. The program
+// that writes the catalogue and the one that reads it both stand on this.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace catalogue_layout {
+
+// Every entry begins with the disk number (four digits with leading zeros,
+// or five), a blank, the file name padded to 12 characters and a blank.
+inline constexpr int DiskDigits = 4;
+inline constexpr std::size_t NameWidth = 12;
+
+// The marker that stands in a JAS listing's entry where a mailbox header's
+// extra piece stands.
+inline constexpr std::string_view JasMarker = " <JAS> ";
+
+// What a DX-cluster entry has in columns 19 to 59: "Cluster" at 37 to 43.
+inline constexpr std::string_view ClusterColumnText = "                  Cluster                ";
+static_assert(ClusterColumnText.size() == 41);
+
+// The closing line: "----- ", the 11-character date stamp, " -----".
+inline constexpr std::string_view ClosingLineStart = "----- ";
+inline constexpr std::string_view ClosingLineEnd = " -----";
+inline constexpr std::size_t DateStampLength = 11;
+inline constexpr std::size_t ClosingLineLength = ClosingLineStart.size() + DateStampLength + ClosingLineEnd.size();
+inline constexpr std::string_view WeekdayNames = "SoMoDiMiDoFrSa";
+
+// Columns (from 1) of an entry with a four-digit disk number and every
+// slice full length; a five-digit number moves each one place right.
+struct Columns {
+    int first;
+    int last; // 0: to the end of the line
+};
+inline constexpr Columns DiskColumns = {1, 4};
+inline constexpr Columns NameColumns = {6, 17};
+// A mailbox message header.
+inline constexpr Columns MailToColumns = {19, 26};    // the to-field
+inline constexpr Columns MailRouteColumns = {28, 35}; // the at-field
+inline constexpr Columns MailFromColumns = {37, 43};  // L1 21-27, the text after "de:"
+inline constexpr Columns MailDateColumns = {44, 51};  // L1 28-35, dd.mm.yy
+inline constexpr Columns MailInfoColumns = {53, 59};  // L1 47-53
+// A JAS listing.
+inline constexpr Columns JasFromColumns = {19, 26}; // L2 19-26, the FROM column
+inline constexpr Columns JasToColumns = {28, 35};   // L2 27-34, the TO column
+inline constexpr Columns JasDateColumns = {44, 51}; // day, month, the year of the run
+inline constexpr Columns JasMarkerColumns = {53, 59};
+// A DX-cluster message.
+inline constexpr Columns ClusterTextColumns = {19, 59};
+// Every layout's free text.
+inline constexpr Columns SubjectColumns = {60, 0};
+
+} // namespace catalogue_layout

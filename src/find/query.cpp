@@ -1,0 +1,115 @@
+#include "find/query.h"
+
+#include "text/ascii.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+// Wildcards on upper-cased bytes: "*" any run of characters, "?" any one.
+bool MatchesWildcards(std::string_view pattern, std::string_view text)
+{
+    std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == '?' || pattern[p] == static_cast<char>(UpperByte(static_cast<unsigned char>(text[t]))))) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// needle (upper-cased) in haystack, ignoring case.
+bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle)
+{
+    if (needle.empty())
+        return true;
+    for (std::size_t at = 0; at + needle.size() <= haystack.size(); ++at) {
+        std::size_t i = 0;
+        while (i < needle.size() &&
+            static_cast<char>(UpperByte(static_cast<unsigned char>(haystack[at + i]))) == needle[i])
+            ++i;
+        if (i == needle.size())
+            return true;
+    }
+    return false;
+}
+
+bool FieldMatches(const std::optional<std::string>& pattern, std::string_view field)
+{
+    return !pattern || MatchesWildcards(*pattern, field);
+}
+
+} // namespace
+
+std::string UpperCased(std::string_view bytes)
+{
+    std::string upper(bytes);
+    for (char& byte : upper)
+        byte = static_cast<char>(UpperByte(static_cast<unsigned char>(byte)));
+    return upper;
+}
+
+bool EntryMatches(const Query& query, std::string_view line, const EntryFields& fields)
+{
+    if (query.kind && *query.kind != fields.kind)
+        return false;
+    if (query.first_disk && (fields.disk < *query.first_disk || fields.disk > *query.last_disk))
+        return false;
+    if (!FieldMatches(query.from, fields.from) || !FieldMatches(query.to, fields.to) ||
+        !FieldMatches(query.route, fields.route) || !FieldMatches(query.name, fields.name))
+        return false;
+    if (query.since.valid() || query.until.valid()) {
+        CalendarDay day = ParseShortDate(fields.date);
+        if (!day.valid() || (query.since.valid() && day.serial() < query.since.serial()) ||
+            (query.until.valid() && day.serial() > query.until.serial()))
+            return false;
+    }
+    if (query.subject && !ContainsIgnoringCase(fields.subject, *query.subject))
+        return false;
+    for (const std::string& word : query.words) {
+        if (!ContainsIgnoringCase(line, word))
+            return false;
+    }
+    return true;
+}
+
+std::string_view RequiredLiteral(const Query& query)
+{
+    std::string_view longest;
+    if (query.subject)
+        longest = *query.subject;
+    for (const std::string& word : query.words) {
+        if (word.size() > longest.size())
+            longest = word;
+    }
+    return longest;
+}
+
+CalendarDay ParseQueryDate(std::string_view text)
+{
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        int year = 0, month = 0, day = 0;
+        for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+            if (!IsAsciiDigit(text[i]))
+                return {};
+        }
+        year = std::stoi(std::string(text.substr(0, 4)));
+        month = std::stoi(std::string(text.substr(5, 2)));
+        day = std::stoi(std::string(text.substr(8, 2)));
+        if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1)
+            return {};
+        return {year, month, day};
+    }
+    return ParseShortDate(text);
+}

@@ -1,0 +1,100 @@
+#include "text/cp437.h"
+
+#include <array>
+
+namespace {
+
+// Each byte's character, as UTF-8.
+constexpr std::array<std::string_view, 256> Glyphs = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",      //
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",      //
+    " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",     //
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",      //
+    "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",      //
+    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "\\", "]", "^", "_",     //
+    "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",      //
+    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂",      //
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",      //
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",      //
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",      //
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",      //
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",      //
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",      //
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",      //
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0", //
+};
+
+// The length of the UTF-8 character that starts with lead, or 0.
+std::size_t SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 0;
+}
+
+} // namespace
+
+std::string_view Cp437ByteAsUtf8(unsigned char byte) { return Glyphs[byte]; }
+
+void AppendCp437AsUtf8(std::string& out, std::string_view bytes)
+{
+    for (char byte : bytes) {
+        auto code = static_cast<unsigned char>(byte);
+        // Printable ASCII is itself; most of a catalogue is.
+        if (code >= 0x20 && code < 0x7F)
+            out.push_back(byte);
+        else
+            out.append(Glyphs[code]);
+    }
+}
+
+bool Utf8ToCp437(std::string_view utf8, std::string& cp437, std::string& unmatched)
+{
+    cp437.clear();
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t length = SequenceLength(static_cast<unsigned char>(utf8[at]));
+        if (length == 0 || at + length > utf8.size()) {
+            unmatched = utf8.substr(at, 1);
+            return false;
+        }
+        std::string_view character = utf8.substr(at, length);
+        at += length;
+        if (length == 1 && static_cast<unsigned char>(character[0]) >= 0x20) {
+            cp437.push_back(character[0]);
+            continue;
+        }
+        // A typed control character stands for itself, as on the keyboard.
+        if (length == 1) {
+            cp437.push_back(character[0]);
+            continue;
+        }
+        bool found = false;
+        for (std::size_t byte = 0x80; byte < Glyphs.size() && !found; ++byte) {
+            if (Glyphs[byte] == character) {
+                cp437.push_back(static_cast<char>(byte));
+                found = true;
+            }
+        }
+        for (std::size_t byte = 1; byte < 0x20 && !found; ++byte) {
+            if (Glyphs[byte] == character) {
+                cp437.push_back(static_cast<char>(byte));
+                found = true;
+            }
+        }
+        if (!found && character == Glyphs[0x7F]) {
+            cp437.push_back('\x7F');
+            found = true;
+        }
+        if (!found) {
+            unmatched = character;
+            return false;
+        }
+    }
+    return true;
+}
