@@ -153,6 +153,8 @@ ProcessResult RunProgram(const ProcessOptions& options)
             setrlimit(resource, &limit);
         }
         signal(SIGINT, options.ignore_interrupt ? SIG_IGN : SIG_DFL);
+        if (!options.errors_to_terminal)
+            dup2(error_pipe[1], STDERR_FILENO);
         // Nothing of the test runner's leaks into the program.
         for (int fd = 3; fd < 1024; ++fd) {
             if (!options.keep_descriptor_3 || fd != 3)
@@ -166,8 +168,6 @@ ProcessResult RunProgram(const ProcessOptions& options)
             int slave = open(terminal_name.c_str(), O_RDWR | O_NOCTTY);
             dup2(slave, STDERR_FILENO);
             close(slave);
-        } else {
-            dup2(error_pipe[1], STDERR_FILENO);
         }
         for (int fd : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1], error_pipe[0], error_pipe[1]})
             close(fd);

@@ -80,7 +80,11 @@ void SplitShiftedJas(std::string_view head, EntryFields& fields)
     fields.from = head.substr(0, blank);
     if (blank != std::string_view::npos) {
         std::string_view rest = TrimBlanks(head.substr(blank));
-        fields.to = rest.substr(0, rest.find(' '));
+        std::string_view second = rest.substr(0, rest.find(' '));
+        // With the TO column empty, the second word is FROM's repetition.
+        bool repeated = second == fields.from.substr(0, 7) && rest.find(' ') == std::string_view::npos;
+        if (!repeated)
+            fields.to = second;
     }
 }
 

@@ -244,9 +244,11 @@ Settings ReadSettings(int argc, char** argv, int& exit_status)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        int status = app.exit(error);
-        exit_status = status == 0 ? 0 : StatusError;
-        return settings;
+        if (error.get_exit_code() == 0) {
+            exit_status = app.exit(error); // --help, --version
+            return settings;
+        }
+        Fail(fmt::format("{} (see mirvel-find --help)", error.what()));
     }
     exit_status = -1;
     if (settings.catalogue.empty())

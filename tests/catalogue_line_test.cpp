@@ -1,0 +1,122 @@
+// Entry lines to records, for each layout, with the shifts that short
+// source lines and five-digit disk numbers cause.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "find/catalogue_line.h"
+#include "text/cp437.h"
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    std::string line;
+    LineKind line_kind;
+    EntryKind kind;
+    unsigned disk;
+    std::string file, from, to, route, date, info, subject;
+};
+
+TEST(CatalogueLine, EntriesSplitIntoFieldsByMeaning)
+{
+    const LineCase cases[] = {
+        {"mail", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten AO-13 fuer August",
+            LineKind::Entry, EntryKind::Mail, 12, "MSG0815.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "06.08.93", "711 AMS",
+            "Bahndaten AO-13 fuer August"},
+        {"mail, five-digit disk", "12345 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten",
+            LineKind::Entry, EntryKind::Mail, 12345, "MSG0815.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "06.08.93", "711 AMS",
+            "Bahndaten"},
+        {"mail, no second line", "0007 A.B          Q        QQ0XYZ   QQ2CD  06.08.93 711 AMS", LineKind::Entry,
+            EntryKind::Mail, 7, "A.B", "QQ2CD", "Q", "QQ0XYZ", "06.08.93", "711 AMS", ""},
+        {"mail, a first line too short for its slices", "0007 A.B          QQ1ABC   QQ0XYZ   QQ2Kurz", LineKind::Entry,
+            EntryKind::Mail, 7, "A.B", "", "QQ1ABC", "QQ0XYZ", "", "", "QQ2Kurz"},
+        {"a 12-character name", "0001 ABCDEFGH.TXT QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSx", LineKind::Entry,
+            EntryKind::Mail, 1, "ABCDEFGH.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "06.08.93", "711 AMS", "x"},
+        {"umlauts and control bytes kept as bytes",
+            "0001 F\x81R.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS\x1B[2J F\x9AR", LineKind::Entry,
+            EntryKind::Mail, 1, "F\x81R.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "06.08.93", "711 AMS", "\x1B[2J F\x9AR"},
+        {"jas", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> Keplerdaten AO-13", LineKind::Entry,
+            EntryKind::Jas, 12, "JASLIST.TXT", "QQ1ABC", "ALL", "", "05.08.26", "", "Keplerdaten AO-13"},
+        {"jas, five-digit disk", "65535 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> K", LineKind::Entry,
+            EntryKind::Jas, 65535, "JASLIST.TXT", "QQ1ABC", "ALL", "", "05.08.26", "", "K"},
+        {"jas, empty second line: found by its marker", "0012 JASLIST.TXT    ..04  <JAS> ", LineKind::Entry,
+            EntryKind::Jas, 12, "JASLIST.TXT", "", "", "", "..04", "", ""},
+        {"jas, short second line", "0012 JASLIST.TXT  QQ1AB  QQ1AB05.08.04  <JAS> ", LineKind::Entry, EntryKind::Jas,
+            12, "JASLIST.TXT", "QQ1AB", "", "", "05.08.04", "", ""},
+        {"cluster", "0012 CLUSTER.TXT                    Cluster                 AO-13 wieder aktiv", LineKind::Entry,
+            EntryKind::Cluster, 12, "CLUSTER.TXT", "", "", "", "", "", "AO-13 wieder aktiv"},
+        {"cluster, short first line", "0012 CLUSTER.TXT                    Cluster                ", LineKind::Entry,
+            EntryKind::Cluster, 12, "CLUSTER.TXT", "", "", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ClassifyCatalogueLine(c.line), c.line_kind) << c.name;
+        EntryFields fields = ParseEntry(c.line);
+        EXPECT_EQ(fields.kind, c.kind) << c.name;
+        EXPECT_EQ(fields.disk, c.disk) << c.name;
+        EXPECT_EQ(fields.name, c.file) << c.name;
+        EXPECT_EQ(fields.from, c.from) << c.name;
+        EXPECT_EQ(fields.to, c.to) << c.name;
+        EXPECT_EQ(fields.route, c.route) << c.name;
+        EXPECT_EQ(fields.date, c.date) << c.name;
+        EXPECT_EQ(fields.info, c.info) << c.name;
+        EXPECT_EQ(fields.subject, c.subject) << c.name;
+    }
+}
+
+TEST(CatalogueLine, ClosingLinesAndEverythingElse)
+{
+    const struct {
+        std::string line;
+        LineKind kind;
+    } cases[] = {
+        {"----- Do 05.08.93 -----", LineKind::Closing},
+        {"----- So 07.03.04 -----", LineKind::Closing},
+        {"----- Xx 05.08.93 -----", LineKind::Other},
+        {"----- Do 45.08.93 -----", LineKind::Other},
+        {"----- Do 05.08.93 ----- ", LineKind::Other},
+        {"", LineKind::Other},
+        {"hand edit: disk 12 is lost", LineKind::Other},
+        {"012 MSG.TXT      QQ1ABC", LineKind::Other},
+        {"01234 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93", LineKind::Other}, // five digits only from 10000
+        {"0012 MSG", LineKind::Other},
+        {std::string("\0\xFF\x1A garbage", 11), LineKind::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyCatalogueLine(c.line), c.kind) << c.line;
+    CalendarDay day = ClosingLineDate("----- Do 05.08.93 -----");
+    EXPECT_EQ(day.year, 1993);
+    EXPECT_EQ(ClosingLineDate("----- Mi 23.12.26 -----").year, 2026);
+}
+
+TEST(CatalogueLine, TwoDigitYears)
+{
+    EXPECT_EQ(ParseShortDate("01.01.80").year, 1980);
+    EXPECT_EQ(ParseShortDate("31.12.99").year, 1999);
+    EXPECT_EQ(ParseShortDate("01.01.00").year, 2000);
+    EXPECT_EQ(ParseShortDate("01.01.79").year, 2079);
+    EXPECT_FALSE(ParseShortDate("00.01.93").valid());
+    EXPECT_FALSE(ParseShortDate("01.13.93").valid());
+    EXPECT_FALSE(ParseShortDate("..04").valid());
+}
+
+TEST(Cp437, EveryByteBecomesPrintableUtf8AndBack)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string utf8(Cp437ByteAsUtf8(static_cast<unsigned char>(byte)));
+        ASSERT_FALSE(utf8.empty()) << byte;
+        // No control character reaches a terminal.
+        for (unsigned char c : utf8)
+            EXPECT_TRUE(c >= 0x20 && c != 0x7F) << byte;
+        std::string back, unmatched;
+        ASSERT_TRUE(Utf8ToCp437(utf8, back, unmatched)) << byte;
+        if (byte != 0) // 0x00 shows as a blank, which reads back as 0x20
+            EXPECT_EQ(back, std::string(1, static_cast<char>(byte))) << byte;
+    }
+    std::string cp437, unmatched;
+    EXPECT_FALSE(Utf8ToCp437("f€r", cp437, unmatched));
+    EXPECT_EQ(unmatched, "€");
+    EXPECT_FALSE(Utf8ToCp437("\xFF", cp437, unmatched)) << "not UTF-8";
+}
+
+} // namespace

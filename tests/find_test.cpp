@@ -1,0 +1,275 @@
+// mirvel-find end to end: mirvel catalogues the example disk (and a changed
+// copy of it as the same disk), and mirvel-find answers questions about that
+// catalogue. The answers are worked out by hand from the example files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run_fixture.h"
+
+namespace {
+
+using namespace test_support;
+
+ProcessResult RunFind(const std::vector<std::string>& arguments, const std::string& input = "")
+{
+    ProcessOptions options;
+    options.arguments = {MIRVEL_FIND_EXECUTABLE};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.input = input;
+    return RunProgram(options);
+}
+
+std::size_t LineCount(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class FindTest : public CatalogueRunTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueRunTest::SetUp();
+        if (IsSkipped())
+            return;
+        // Run 1: the example disk as disk 12. Run 2: disk 12 again, one
+        // message gone and one new. Run 3: the example disk as disk 13.
+        std::string changed = directory / "changed";
+        std::filesystem::copy(MIRVEL_EXAMPLES_DIRECTORY, changed);
+        unlink((changed + "/MSG0816.TXT").c_str());
+        WriteBytes(changed + "/NEU.TXT",
+            "QQ1ABC @QQ0XYZ   de:QQ9ZZ  24.12.04 18:00z  #4712 AMSAT  2345 Bytes\r\n"
+            "Gr\x81\xE1"
+            "e f\x81r AO-13\r\n");
+        ASSERT_EQ(RunWith("12\n", {"/S" MIRVEL_EXAMPLES_DIRECTORY, "/D" + catalogue}).exit_status, 0);
+        ASSERT_EQ(RunWith("12\n", {"/S" + changed, "/D" + catalogue}).exit_status, 0);
+        ASSERT_EQ(RunWith("13\n", {"/S" MIRVEL_EXAMPLES_DIRECTORY, "/D" + catalogue}).exit_status, 0);
+        before = Catalogue();
+        mode = PermissionBits(catalogue);
+    }
+
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        // Only ever read: the catalogue's bytes and mode stay as they were.
+        EXPECT_EQ(Catalogue(), before);
+        EXPECT_EQ(PermissionBits(catalogue), mode);
+    }
+
+    // The number of the catalogue line that holds text, from 1.
+    std::size_t LineOf(const std::string& text)
+    {
+        std::size_t at = before.find(text);
+        return static_cast<std::size_t>(std::count(before.begin(), before.begin() + static_cast<long>(at), '\n')) + 1;
+    }
+
+    std::string before;
+    unsigned mode = 0;
+};
+
+TEST_F(FindTest, AnswersWhichDiskHoldsAText)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string output; // or, when empty, count lines
+        std::size_t lines;
+    } cases[] = {
+        {"the message from QQ2CD to QQ1ABC about AO-13",
+            {"--from", "qq2cd", "--to", "QQ1ABC", "AO-13", "--format", "tsv"}, 0, "", 4},
+        {"a message gone from the disk's last run", {"--from", "QQ7MN", "--latest", "--disk", "12"}, 1, "", 0},
+        {"the same without --latest: the old run still holds it", {"--from", "QQ7MN", "--disk", "12", "--count"}, 0,
+            "1\n", 1},
+        {"on disk 12's first run and on disk 13", {"--from", "QQ7MN", "--count"}, 0, "2\n", 1},
+        {"umlauts typed in UTF-8, either case", {"für", "--count"}, 0, "1\n", 1},
+        {"umlauts upper-cased", {"FÜR", "--subject", "grüße", "--count"}, 0, "1\n", 1},
+        {"every entry about AO-13", {"ao-13", "--count"}, 0, "10\n", 1},
+        {"wildcards on a whole field", {"--from", "QQ*", "--kind", "mail", "--latest", "--count"}, 0, "4\n", 1},
+        {"a route", {"--route", "qq0xyz", "--disk", "13", "--count"}, 0, "2\n", 1},
+        {"a disk range and a kind", {"--disk", "12-13", "--kind", "cluster", "--count"}, 0, "3\n", 1},
+        {"a name", {"--name", "jas*.txt", "--count"}, 0, "3\n", 1},
+        {"dates", {"--since", "1993-08-07", "--until", "07.08.93", "--count"}, 0, "2\n", 1},
+        {"nothing", {"no-such-word"}, 1, "", 0},
+        {"a character code page 437 lacks", {"f€r"}, 2, "", 0},
+        {"a bad date", {"--since", "yesterday"}, 2, "", 0},
+        {"an unknown option", {"--colour"}, 2, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"-c", catalogue};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ProcessResult result = RunFind(arguments);
+        EXPECT_EQ(result.exit_status, c.status) << c.name << ": " << result.errors;
+        if (!c.output.empty())
+            EXPECT_EQ(result.output, c.output) << c.name;
+        else if (c.status != 2)
+            EXPECT_EQ(LineCount(result.output), c.lines) << c.name << ":\n" << result.output;
+        if (c.status == 2)
+            EXPECT_EQ(LineCount(result.errors), 1u) << c.name << ": one line naming the reason: " << result.errors;
+    }
+}
+
+TEST_F(FindTest, FieldsRunsAndLines)
+{
+    ProcessResult result = RunFind({"-c", catalogue, "--from", "QQ2CD", "--format", "tsv", "--latest", "--disk", "12"});
+    ASSERT_EQ(result.exit_status, 0);
+    std::size_t line = LineOf("0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten");
+    // Run 2 is disk 12's last: the second occurrence.
+    std::size_t second = before.find("0012 MSG0815.TXT", before.find("0012 MSG0815.TXT") + 1);
+    line = static_cast<std::size_t>(std::count(before.begin(), before.begin() + static_cast<long>(second), '\n')) + 1;
+    EXPECT_EQ(result.output,
+        "disk\tname\tkind\tfrom\tto\troute\tdate\tinfo\tsubject\trun_date\tline\n"
+        "12\tMSG0815.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten AO-13 fuer August\t"
+        "2004-03-07\t" +
+            std::to_string(line) + "\n");
+
+    ProcessResult disks = RunFind({"-c", catalogue, "--disks", "--format", "tsv"});
+    EXPECT_EQ(disks.output,
+        "disk\truns\tentries\trun_date\tmail\tjas\tcluster\n"
+        "12\t2\t4\t2004-03-07\t2\t1\t1\n"
+        "13\t1\t4\t2004-03-07\t2\t1\t1\n");
+    // Kept twice: what disk 12's last run and disk 13 both hold.
+    ProcessResult twice = RunFind({"-c", catalogue, "--duplicates", "--latest", "--format", "tsv"});
+    EXPECT_EQ(twice.exit_status, 0);
+    EXPECT_EQ(LineCount(twice.output), 1u + 6u) << twice.output;
+
+    // The JAS listing's year is the year of the run.
+    ProcessResult jas = RunFind({"-c", catalogue, "--kind", "jas", "--disk", "13", "--format", "jsonl"});
+    EXPECT_NE(jas.output.find("\"date\":\"2004-08-05\""), std::string::npos) << jas.output;
+    // Standard input as the catalogue.
+    EXPECT_EQ(RunFind({"-c", "-", "ao-13", "--count", "--latest"}, before).output, "7\n");
+}
+
+TEST_F(FindTest, CsvAndJsonLinesReadBackByRealParsers)
+{
+    std::string csv = directory / "entries.csv";
+    ProcessOptions options;
+    options.arguments = {MIRVEL_FIND_EXECUTABLE, "-c", catalogue, "--format", "csv"};
+    options.output_path = csv;
+    ASSERT_EQ(RunProgram(options).exit_status, 0);
+    if (access("/usr/bin/sqlite3", X_OK) == 0) {
+        ProcessResult sql = RunFind({});
+        ProcessOptions query;
+        query.arguments = {"/usr/bin/sqlite3", ":memory:", ".import --csv " + csv + " entries",
+            "select disk, name, subject from entries where kind = 'mail' and \"from\" = 'QQ9ZZ';",
+            "select count(*) from entries;"};
+        ProcessResult read_back = RunProgram(query);
+        EXPECT_EQ(read_back.exit_status, 0) << read_back.errors;
+        EXPECT_EQ(read_back.output, "12|NEU.TXT|Grüße für AO-13\n12\n");
+    } else {
+        ADD_FAILURE() << "sqlite3 is not installed";
+    }
+    std::string jsonl = directory / "entries.jsonl";
+    options.arguments = {MIRVEL_FIND_EXECUTABLE, "-c", catalogue, "--format", "jsonl"};
+    options.output_path = jsonl;
+    ASSERT_EQ(RunProgram(options).exit_status, 0);
+    ProcessOptions python;
+    python.arguments = {"/usr/bin/python3", "-c",
+        "import json,sys\n"
+        "rows=[json.loads(l) for l in open(sys.argv[1], encoding='utf-8')]\n"
+        "assert all(isinstance(r['disk'], int) and isinstance(r['line'], int) for r in rows)\n"
+        "print(len(rows), sorted({r['kind'] for r in rows}), [r['subject'] for r in rows if r['from']=='QQ9ZZ'][0])\n",
+        jsonl};
+    ProcessResult parsed = RunProgram(python);
+    EXPECT_EQ(parsed.exit_status, 0) << parsed.errors;
+    EXPECT_EQ(parsed.output, "12 ['cluster', 'jas', 'mail'] Grüße für AO-13\n");
+}
+
+TEST_F(CatalogueRunTest, FindHoldsAgainstBadCatalogues)
+{
+    const std::string entry = "0001 A.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int status;
+        std::string output;
+        std::string errors;
+    } cases[] = {
+        {"an empty file", "", 1, "", ""},
+        {"binary garbage",
+            std::string("\x7F"
+                        "ELF\x02\x01\x01\0\0\0\r\n\xFF\xFE\n",
+                16),
+            1, "", "3 lines are neither an entry nor a closing line (the first is line 1)"},
+        {"NUL bytes in an entry", entry + std::string("a\0b", 3) + "\r\n", 0, "a b\n", ""},
+        {"an escape sequence in an entry", entry + "\x1B[2J\x07\r\n", 0, "←[2J•\n", ""},
+        {"a 10 MB line", std::string(10 << 20, 'x') + "\r\n" + entry + "ok\r\n", 0, "ok\n",
+            "1 line is neither an entry nor a closing line (the first is line 1)"},
+        {"LF alone, a final Ctrl-Z and no last line end", entry + "lf\n" + entry + "end\x1A", 0, "lf\nend\n", ""},
+    };
+    for (const auto& c : cases) {
+        std::string path = directory / "bad.txt";
+        WriteBytes(path, c.bytes);
+        chmod(path.c_str(), 0444);
+        ProcessResult result = RunFind({"-c", path, "--format", "tsv"});
+        EXPECT_EQ(result.exit_status, c.status) << c.name;
+        std::string subjects;
+        std::istringstream lines(result.output);
+        std::string line;
+        std::getline(lines, line); // the header
+        while (std::getline(lines, line)) {
+            std::size_t end = line.rfind('\t', line.rfind('\t') - 1);
+            std::size_t start = line.rfind('\t', end - 1) + 1;
+            subjects += line.substr(start, end - start) + "\n";
+        }
+        EXPECT_EQ(subjects, c.output) << c.name;
+        if (c.errors.empty())
+            EXPECT_EQ(result.errors, "") << c.name;
+        else
+            EXPECT_NE(result.errors.find(c.errors), std::string::npos) << c.name << ": " << result.errors;
+        EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
+        EXPECT_EQ(PermissionBits(path), 0444u) << c.name;
+        unlink(path.c_str());
+    }
+    // A catalogue that is missing, a directory, or unreadable.
+    std::string unreadable = directory / "locked.txt";
+    WriteBytes(unreadable, entry + "\r\n");
+    chmod(unreadable.c_str(), 0);
+    const struct {
+        std::string path;
+        std::string reason;
+        bool as_user;
+    } failures[] = {
+        {directory / "missing.txt", "missing.txt: No such file or directory", false},
+        {directory.path.string(), ": Is a directory", false},
+        {unreadable, "locked.txt: Permission denied", true},
+    };
+    for (const auto& f : failures) {
+        std::vector<std::string> arguments = {MIRVEL_FIND_EXECUTABLE, "-c", f.path};
+        if (f.as_user) {
+            if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+                continue;
+            chmod(directory.path.c_str(), 0755);
+            arguments.insert(
+                arguments.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
+        ProcessOptions options;
+        options.arguments = arguments;
+        ProcessResult result = RunProgram(options);
+        EXPECT_EQ(result.exit_status, 2) << f.path;
+        EXPECT_NE(result.errors.find(f.reason), std::string::npos) << result.errors;
+    }
+    EXPECT_EQ(PermissionBits(unreadable), 0u);
+    // Without -c, the default that mirvel uses; without MIRVEL_DRIVE_D it says so.
+    ProcessResult no_drive = RunFind({});
+    EXPECT_EQ(no_drive.exit_status, 2);
+    EXPECT_NE(no_drive.errors.find("MIRVEL_DRIVE_D"), std::string::npos);
+}
+
+TEST(FindOptions, HelpAndVersion)
+{
+    ProcessResult help = RunFind({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_NE(help.output.find("--latest"), std::string::npos);
+    ProcessResult version = RunFind({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.output, "mirvel-find 1.0.0\n");
+}
+
+} // namespace
