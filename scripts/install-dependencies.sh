@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing mirvel needs.
 set -eu
-packages="cmake g++ make libgtest-dev faketime strace util-linux clang libclang-rt-14-dev clang-format mandoc dpkg-dev lintian python3 time valgrind binutils"
+packages="cmake g++ make libgtest-dev libcli11-dev libfmt-dev sqlite3 mtools fusefat faketime strace util-linux clang libclang-rt-14-dev clang-format mandoc dpkg-dev lintian python3 time valgrind binutils"
 missing=""
 for package in $packages; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

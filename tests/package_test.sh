@@ -17,7 +17,8 @@ version=$(sed -n 's/^project(mirvel VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")
 arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "mirvel_${version}-1_${arch}.deb" ] || fail "unexpected name $(basename "$deb")"
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/mirvel ./usr/share/man/man1/mirvel.1.gz ./usr/share/doc/mirvel/copyright; do
+for path in ./usr/bin/mirvel ./usr/bin/mirvel-find ./usr/share/man/man1/mirvel.1.gz \
+    ./usr/share/man/man1/mirvel-find.1.gz ./usr/share/doc/mirvel/copyright; do
     echo "$contents" | grep -q " $path\$" || fail "$path missing from the package"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = mirvel ] || fail "wrong package name"
@@ -30,6 +31,13 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no shared-library dependenci
 dpkg -x "$deb" "$work/root"
 expected=$(printf '\nusage: MIRVEL /Ssource_path /Ddest_file\n\n')
 [ "$("$work/root/usr/bin/mirvel" '?')" = "$expected" ] || fail "the installed mirvel does not show its usage"
+
+"$work/root/usr/bin/mirvel-find" --help | grep -q -- --latest || fail "the installed mirvel-find shows no help"
+[ "$("$work/root/usr/bin/mirvel-find" --version)" = "mirvel-find $version" ] || fail "the installed mirvel-find has no version"
+if command -v man >/dev/null 2>&1; then
+    man -l "$work/root/usr/share/man/man1/mirvel-find.1.gz" 2>/dev/null | grep -q -- --duplicates ||
+        fail "man mirvel-find shows no page"
+fi
 
 if command -v lintian >/dev/null 2>&1; then
     lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
