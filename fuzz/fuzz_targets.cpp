@@ -9,6 +9,7 @@
 
 #include "classify/header_kind.h"
 #include "driver/catalogue_entry.h"
+#include "find/catalogue_line.h"
 #include "io/console.h"
 #include "io/fatal_stop.h"
 #include "io/pending_error.h"
@@ -262,4 +263,22 @@ void FuzzCatalogueEntry(const std::uint8_t* data, std::size_t size)
         Mismatch("entry error code");
     if (catalogue_file.Content() != ReferenceEntry(disk, name, lines[0], lines[1]))
         Mismatch("catalogue entry");
+}
+
+void FuzzCatalogueLine(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view line(reinterpret_cast<const char*>(data), size);
+    if (ClassifyCatalogueLine(line) != LineKind::Entry)
+        return;
+    EntryFields fields = ParseEntry(line);
+    // Every field is a piece of the line itself, and the disk is its number.
+    for (std::string_view field :
+        {fields.name, fields.from, fields.to, fields.route, fields.date, fields.info, fields.subject}) {
+        if (!field.empty() && (field.data() < line.data() || field.data() + field.size() > line.data() + line.size()))
+            Mismatch("a field outside its line");
+    }
+    if (fields.disk != EntryDisk(line) || fields.disk > 99999)
+        Mismatch("disk number");
+    if (fields.name.size() > 12)
+        Mismatch("name wider than its column");
 }

@@ -10,3 +10,4 @@ void FuzzReadLine(const std::uint8_t* data, std::size_t size);
 void FuzzReadNumber(const std::uint8_t* data, std::size_t size);
 void FuzzClassifyHeaderLine(const std::uint8_t* data, std::size_t size);
 void FuzzCatalogueEntry(const std::uint8_t* data, std::size_t size);
+void FuzzCatalogueLine(const std::uint8_t* data, std::size_t size);

@@ -32,5 +32,6 @@ TEST(FuzzReplay, ReadLine) { Replay("read_line", FuzzReadLine); }
 TEST(FuzzReplay, ReadNumber) { Replay("read_number", FuzzReadNumber); }
 TEST(FuzzReplay, ClassifyHeaderLine) { Replay("classify_header_line", FuzzClassifyHeaderLine); }
 TEST(FuzzReplay, CatalogueEntry) { Replay("catalogue_entry", FuzzCatalogueEntry); }
+TEST(FuzzReplay, CatalogueLine) { Replay("catalogue_line", FuzzCatalogueLine); }
 
 } // namespace

@@ -1,7 +1,0 @@
-#include "fuzz_targets.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    FuzzCatalogueEntry(data, size);
-    return 0;
-}

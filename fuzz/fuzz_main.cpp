@@ -1,0 +1,9 @@
+// One libFuzzer entry point for every target; MIRVEL_FUZZ_TARGET names the
+// function it calls.
+#include "fuzz_targets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    MIRVEL_FUZZ_TARGET(data, size);
+    return 0;
+}
