@@ -63,9 +63,9 @@ protected:
     }
 
     // The number of the catalogue line that holds text, from 1.
-    std::size_t LineOf(const std::string& text)
+    std::size_t LineOf(const std::string& text, std::size_t from = 0)
     {
-        std::size_t at = before.find(text);
+        std::size_t at = before.find(text, from);
         return static_cast<std::size_t>(std::count(before.begin(), before.begin() + static_cast<long>(at), '\n')) + 1;
     }
 
@@ -119,10 +119,8 @@ TEST_F(FindTest, FieldsRunsAndLines)
 {
     ProcessResult result = RunFind({"-c", catalogue, "--from", "QQ2CD", "--format", "tsv", "--latest", "--disk", "12"});
     ASSERT_EQ(result.exit_status, 0);
-    std::size_t line = LineOf("0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten");
     // Run 2 is disk 12's last: the second occurrence.
-    std::size_t second = before.find("0012 MSG0815.TXT", before.find("0012 MSG0815.TXT") + 1);
-    line = static_cast<std::size_t>(std::count(before.begin(), before.begin() + static_cast<long>(second), '\n')) + 1;
+    std::size_t line = LineOf("0012 MSG0815.TXT", before.find("0012 MSG0815.TXT") + 1);
     EXPECT_EQ(result.output,
         "disk\tname\tkind\tfrom\tto\troute\tdate\tinfo\tsubject\trun_date\tline\n"
         "12\tMSG0815.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten AO-13 fuer August\t"
@@ -154,7 +152,6 @@ TEST_F(FindTest, CsvAndJsonLinesReadBackByRealParsers)
     options.output_path = csv;
     ASSERT_EQ(RunProgram(options).exit_status, 0);
     if (access("/usr/bin/sqlite3", X_OK) == 0) {
-        ProcessResult sql = RunFind({});
         ProcessOptions query;
         query.arguments = {"/usr/bin/sqlite3", ":memory:", ".import --csv " + csv + " entries",
             "select disk, name, subject from entries where kind = 'mail' and \"from\" = 'QQ9ZZ';",

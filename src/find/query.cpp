@@ -2,32 +2,9 @@
 
 #include "text/ascii.h"
 #include "text/text_helpers.h"
+#include "text/wildcards.h"
 
 namespace {
-
-// Wildcards on upper-cased bytes: "*" any run of characters, "?" any one.
-bool MatchesWildcards(std::string_view pattern, std::string_view text)
-{
-    std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' || pattern[p] == static_cast<char>(UpperByte(static_cast<unsigned char>(text[t]))))) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
 
 // needle (upper-cased) in haystack, ignoring case.
 bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle)
@@ -47,7 +24,10 @@ bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle)
 
 bool FieldMatches(const std::optional<std::string>& pattern, std::string_view field)
 {
-    return !pattern || MatchesWildcards(*pattern, field);
+    // The pattern is upper-cased already; the field is folded as it is read.
+    return !pattern || MatchesWildcards(*pattern, field, [](char c) {
+        return static_cast<char>(UpperByte(static_cast<unsigned char>(c)));
+    });
 }
 
 } // namespace

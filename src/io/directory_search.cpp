@@ -12,35 +12,13 @@
 #include "io/pending_error.h"
 #include "io/platform_services.h"
 #include "io/stop_signals.h"
+#include "text/wildcards.h"
 
 namespace {
 
 static_assert(alignof(std::max_align_t) >= alignof(dirent64), "the listing holds dirent64 records");
 
 constexpr const char* Subject = "source directory";
-
-// DOS wildcards: "*" for any run of characters, "?" for any one character.
-bool MatchesWildcards(std::string_view pattern, std::string_view name)
-{
-    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
 
 bool MatchesPattern(std::string_view pattern, std::string_view name)
 {
