@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
-"""Benchmark of a mirvel run against the floor of the job and a head pipeline.
+"""Benchmarks of mirvel and mirvel-find.
 
-Generates source directories once (outside the timing), then times mirvel,
-the floor program and `find | xargs head` interleaved, round after round, and
-reports medians, system calls per file, peak memory and heap allocations.
+mirvel against the floor of its job and a head pipeline: generates source
+directories once (outside the timing), then times mirvel, the floor program
+and `find | xargs head` interleaved, round after round, and reports medians,
+system calls per file, peak memory and heap allocations.
 
-    python3 bench/bench.py                 # 1,000, 10,000 and 100,000 files
-    python3 bench/bench.py --smoke         # 100 files, one round: keeps it working
+mirvel-find (--find) against grep and iconv on a generated catalogue.
+
+    python3 bench/bench.py                 # mirvel: 1,000, 10,000 and 100,000 files
+    python3 bench/bench.py --find          # mirvel-find: 10,000 and 1,000,000 entries
+    python3 bench/bench.py --smoke         # both, small and once: keeps them working
+
+Each exits 1 when a mark is missed (never under --smoke). --built DIR uses
+the programs of a build that exists instead of building its own.
 """
 import argparse
 import os
-import platform
 import re
 import shutil
 import statistics
@@ -18,23 +24,8 @@ import subprocess
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def run(command, **kwargs):
-    return subprocess.run(command, check=True, **kwargs)
-
-
-def build(build_dir):
-    run(["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF"],
-        stdout=subprocess.DEVNULL)
-    run(["cmake", "--build", build_dir, "-j", str(os.cpu_count() or 2), "--target", "mirvel", "generate_disk",
-         "bench_floor"], stdout=subprocess.DEVNULL)
-    return {
-        "mirvel": os.path.join(build_dir, "mirvel"),
-        "generate": os.path.join(build_dir, "bench", "generate_disk"),
-        "floor": os.path.join(build_dir, "bench", "bench_floor"),
-    }
+import find_bench
+from bench_common import ROOT, binaries, least_peak_memory_kib, machine, remove, run
 
 
 def source_directory(binaries, data_dir, files):
@@ -46,13 +37,6 @@ def source_directory(binaries, data_dir, files):
         run([binaries["generate"], directory, str(files)])
         open(marker, "w").close()
     return directory
-
-
-def remove(path):
-    # A read-only file needs no permission to be removed, and a chmod here
-    # would follow a link to whatever it names.
-    if os.path.lexists(path):
-        os.unlink(path)
 
 
 def commands(binaries, directory, output):
@@ -86,16 +70,7 @@ def syscalls(command, output, files):
 
 
 def peak_memory_kib(command, output):
-    # The least of seven runs: the kernel's count wobbles by up to a few
-    # hundred KiB from run to run (where the loader places things), whatever
-    # the program does, and that noise only ever adds.
-    readings = []
-    for _ in range(7):
-        remove(output)
-        result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, input=b"12\n", stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE, check=True)
-        readings.append(int(result.stderr.decode().strip().splitlines()[-1]))
-    return min(readings)
+    return least_peak_memory_kib(command, output, stdin=b"12\n")
 
 
 def heap_allocations(command, output):
@@ -106,33 +81,9 @@ def heap_allocations(command, output):
     return int(match.group(1).replace(",", "")) if match else -1
 
 
-def machine():
-    model = ""
-    try:
-        with open("/proc/cpuinfo") as info:
-            for line in info:
-                if line.startswith("model name"):
-                    model = line.split(":", 1)[1].strip()
-                    break
-    except OSError:
-        pass
-    return "%s, %s, %d cores, %s" % (platform.node() and "Linux " + platform.release(), model, os.cpu_count() or 0,
-                                     platform.machine())
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--sizes", default="1000,10000,100000")
-    parser.add_argument("--rounds", type=int, default=7)
-    parser.add_argument("--data", default=os.path.join(ROOT, "build-bench", "data"))
-    parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
-    parser.add_argument("--smoke", action="store_true", help="100 files, one round, no claims checked")
-    options = parser.parse_args()
-    sizes = [100] if options.smoke else [int(size) for size in options.sizes.split(",")]
+def disk_benchmark(binaries, options):
+    sizes = [100] if options.smoke else [int(size) for size in (options.sizes or "1000,10000,100000").split(",")]
     rounds = 1 if options.smoke else options.rounds
-
-    binaries = build(options.build)
-    os.makedirs(options.data, exist_ok=True)
     directories = {files: source_directory(binaries, options.data, files) for files in sizes}
     output = os.path.join(options.data, "out.txt")
 
@@ -147,7 +98,6 @@ def main():
             for name, command in commands(binaries, directories[files], output).items():
                 times[(files, name)].append(timed(command, output))
 
-    print("Machine: %s" % machine())
     print("Rounds: %d, medians, warm cache\n" % rounds)
     print("| files | mirvel µs/file | floor µs/file | head µs/file | mirvel/floor | head/mirvel |"
           " syscalls/file | peak RSS KiB | heap allocs |")
@@ -177,9 +127,33 @@ def main():
         if abs(high - low) > 0.05 * low:
             failures.append("peak memory changes with the directory: %d KiB and %d KiB" % (low, high))
     remove(output)
+    return failures if not options.smoke else []
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--find", action="store_true", help="benchmark mirvel-find instead of mirvel")
+    parser.add_argument("--sizes", help="files (mirvel) or entries (mirvel-find), comma-separated")
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--data", default=os.path.join(ROOT, "build-bench", "data"))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--built", help="a build directory whose programs to measure, as they are")
+    parser.add_argument("--smoke", action="store_true", help="both benchmarks, small, one round, no marks checked")
+    options = parser.parse_args()
+
+    programs = binaries(options.built or options.build, built=bool(options.built))
+    os.makedirs(options.data, exist_ok=True)
+    print("Machine: %s" % machine())
+    failures = []
+    if options.smoke or not options.find:
+        failures += disk_benchmark(programs, options)
+    if options.smoke or options.find:
+        sizes = [5000] if options.smoke else [int(size) for size in (options.sizes or "10000,1000000").split(",")]
+        failures += find_bench.run(programs, options.data, sizes, 1 if options.smoke else options.rounds,
+                                   options.smoke)
     for failure in failures:
         print("SHORT: " + failure)
-    return 1 if failures and not options.smoke else 0
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

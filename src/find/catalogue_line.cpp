@@ -144,10 +144,12 @@ EntryFields ParseEntry(std::string_view line)
         fields.subject = TrimBlanks(Columns(line, layout::SubjectColumns, shift));
         return fields;
     }
-    std::size_t marker = body.find(layout::JasMarker);
     bool marker_in_place = Columns(line, layout::JasMarkerColumns, shift) == layout::JasMarker;
     bool mail_in_place = IsDateShape(Columns(line, layout::MailDateColumns, shift));
-    if (marker_in_place || (marker != std::string_view::npos && !mail_in_place)) {
+    // The marker is looked for elsewhere only on a line that stands in
+    // neither layout's columns: most lines do.
+    std::size_t marker = marker_in_place || mail_in_place ? std::string_view::npos : body.find(layout::JasMarker);
+    if (marker_in_place || marker != std::string_view::npos) {
         fields.kind = EntryKind::Jas;
         if (marker_in_place) {
             fields.from = TrimBlanks(Columns(line, layout::JasFromColumns, shift));

@@ -91,7 +91,13 @@ struct Search {
     Output& output;
     std::unordered_map<unsigned, std::size_t> last_run_of_disk = {}; // for --latest
     std::size_t run = 0;
-    std::vector<EntryRecord> pending = {}; // matches waiting for their run's closing line
+    // Matches waiting for their run's closing line, which gives their run's
+    // date: the lines themselves, one after another, and where each stands.
+    struct KeptLine {
+        std::size_t offset, size, number;
+    };
+    std::string pending_bytes = {};
+    std::vector<KeptLine> pending = {};
     std::size_t matches = 0;
     std::size_t other_lines = 0, first_other_line = 0;
     bool header_shown = false;
@@ -100,7 +106,12 @@ struct Search {
     std::map<unsigned, DiskSummary> disks_in_run = {};
 
     std::unordered_map<std::string, std::size_t> group_of = {};
-    std::vector<std::vector<EntryRecord>> groups = {};
+    struct GroupedEntry {
+        std::string line;
+        unsigned disk;
+        EntryPlace place;
+    };
+    std::vector<std::vector<GroupedEntry>> groups = {};
 
     void Line(std::string_view line, std::size_t number, bool may_match)
     {
@@ -128,21 +139,25 @@ struct Search {
             ++(fields.kind == EntryKind::Mail       ? summary.mail
                     : fields.kind == EntryKind::Jas ? summary.jas
                                                     : summary.cluster);
+        } else if (settings.format == OutputFormat::Table && !settings.duplicates) {
+            Show(fields, {number, {}}); // the table shows no run date
         } else {
-            pending.push_back(MakeRecord(fields, number));
+            pending.push_back({pending_bytes.size(), line.size(), number});
+            pending_bytes.append(line);
         }
     }
 
     void EndRun(CalendarDay date)
     {
-        for (EntryRecord& record : pending) {
-            record.run_date = date;
+        for (const KeptLine& kept : pending) {
+            std::string_view line(pending_bytes.data() + kept.offset, kept.size);
             if (settings.duplicates)
-                Group(std::move(record));
+                Group(line, {kept.number, date});
             else
-                Show(record);
+                Show(ParseEntry(line), {kept.number, date});
         }
         pending.clear();
+        pending_bytes.clear();
         for (auto& [disk, in_run] : disks_in_run) {
             DiskSummary& summary = disks[disk];
             std::size_t runs = summary.runs + 1;
@@ -152,27 +167,30 @@ struct Search {
         }
         disks_in_run.clear();
         ++run;
-        if (output.buffer.size() > (1 << 16) && !output.Flush())
-            Fail("cannot write the output: " + std::string(std::strerror(errno)));
     }
 
-    void Show(const EntryRecord& record)
+    void Show(const EntryFields& fields, const EntryPlace& place, std::size_t group = 0)
     {
         if (!header_shown)
             output.EntryHeader();
         header_shown = true;
-        output.Entry(record);
+        output.Entry(fields, place, group);
         ++matches;
+        // Passed on in large blocks, so that what waits stays small however
+        // much matches.
+        if (output.buffer.size() > (1 << 16) && !output.Flush())
+            Fail("cannot write the output: " + std::string(std::strerror(errno)));
     }
 
-    void Group(EntryRecord record)
+    void Group(std::string_view line, const EntryPlace& place)
     {
+        EntryFields fields = ParseEntry(line);
         std::string key = fmt::format(
-            "{}\n{}\n{}\n{}\n{}", EntryKindName(record.kind), record.from, record.to, record.date, record.subject);
+            "{}\n{}\n{}\n{}\n{}", EntryKindName(fields.kind), fields.from, fields.to, fields.date, fields.subject);
         auto [found, added] = group_of.try_emplace(key, groups.size());
         if (added)
             groups.emplace_back();
-        groups[found->second].push_back(std::move(record));
+        groups[found->second].push_back({std::string(line), fields.disk, place});
     }
 
     void Finish()
@@ -198,13 +216,8 @@ struct Search {
                     continue;
                 if (shown_groups++ > 0)
                     output.GroupBreak();
-                for (const auto& record : group) {
-                    if (!header_shown)
-                        output.EntryHeader();
-                    header_shown = true;
-                    output.Entry(record, shown_groups);
-                    ++matches;
-                }
+                for (const auto& entry : group)
+                    Show(ParseEntry(entry.line), entry.place, shown_groups);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "find/output.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "text/cp437.h"
@@ -52,36 +53,27 @@ void AppendJsonString(std::string& out, std::string_view text)
 void AppendCell(std::string& out, std::string_view cp437, std::size_t width)
 {
     AppendCp437AsUtf8(out, cp437);
-    for (std::size_t shown = cp437.size(); shown < width; ++shown)
-        out.push_back(' ');
-    out.append("  ");
+    out.append(cp437.size() < width ? width - cp437.size() + 2 : 2, ' ');
+}
+
+// "YYYY-MM-DD", or nothing.
+void AppendIsoDate(std::string& out, const CalendarDay& day)
+{
+    if (day.valid())
+        fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:04}-{:02}-{:02}"), day.year, day.month, day.day);
+}
+
+std::string IsoDate(const CalendarDay& day)
+{
+    std::string text;
+    AppendIsoDate(text, day);
+    return text;
 }
 
 const char* const EntryFieldNames[] = {
     "disk", "name", "kind", "from", "to", "route", "date", "info", "subject", "run_date", "line"};
 
 } // namespace
-
-EntryRecord MakeRecord(const EntryFields& fields, std::size_t line)
-{
-    EntryRecord record;
-    record.disk = fields.disk;
-    record.kind = fields.kind;
-    record.name = fields.name;
-    record.from = fields.from;
-    record.to = fields.to;
-    record.route = fields.route;
-    record.date = fields.date;
-    record.info = fields.info;
-    record.subject = fields.subject;
-    record.line = line;
-    return record;
-}
-
-std::string IsoDate(const CalendarDay& day)
-{
-    return day.valid() ? fmt::format("{:04}-{:02}-{:02}", day.year, day.month, day.day) : std::string();
-}
 
 void Output::EntryHeader()
 {
@@ -110,30 +102,39 @@ void Output::EntryHeader()
     }
 }
 
-void Output::Entry(const EntryRecord& record, std::size_t group)
+void Output::Entry(const EntryFields& record, const EntryPlace& place, std::size_t group)
 {
-    std::string date = IsoDate(ParseShortDate(record.date));
-    std::string run_date = IsoDate(record.run_date);
+    CalendarDay day = ParseShortDate(record.date);
     std::string_view kind = EntryKindName(record.kind);
-    switch (format) {
-    case OutputFormat::Table:
+    if (format == OutputFormat::Table) {
+        auto end = std::back_inserter(buffer);
         if (with_group)
-            buffer.append(fmt::format("{:>5}  ", group));
-        buffer.append(fmt::format("{:>5}  ", record.disk));
+            fmt::format_to(end, FMT_COMPILE("{:>5}  "), group);
+        fmt::format_to(end, FMT_COMPILE("{:>5}  "), record.disk);
         AppendCell(buffer, record.name, 12);
         AppendCell(buffer, kind, 7);
         AppendCell(buffer, record.from, 8);
         AppendCell(buffer, record.to, 8);
         AppendCell(buffer, record.route, 8);
-        AppendCell(buffer, date.empty() ? record.date : date, 10);
+        if (day.valid()) {
+            AppendIsoDate(buffer, day);
+            buffer.append("  ");
+        } else {
+            AppendCell(buffer, record.date, 10);
+        }
         AppendCp437AsUtf8(buffer, record.subject);
         buffer.push_back('\n');
         return;
+    }
+    std::string date = IsoDate(day);
+    std::string run_date = IsoDate(place.run_date);
+    switch (format) {
+    case OutputFormat::Table: return;
     case OutputFormat::Tsv:
     case OutputFormat::Csv: {
         const std::string texts[] = {std::to_string(record.disk), Utf8(record.name), std::string(kind),
             Utf8(record.from), Utf8(record.to), Utf8(record.route), date, Utf8(record.info), Utf8(record.subject),
-            run_date, std::to_string(record.line)};
+            run_date, std::to_string(place.line)};
         bool csv = format == OutputFormat::Csv;
         if (with_group)
             buffer.append(std::to_string(group)).append(csv ? "," : "\t");
@@ -164,7 +165,7 @@ void Output::Entry(const EntryRecord& record, std::size_t group)
             buffer.append(fmt::format(",\"{}\":", key));
             AppendJsonString(buffer, value);
         }
-        buffer.append(fmt::format(",\"line\":{}}}\n", record.line));
+        buffer.append(fmt::format(",\"line\":{}}}\n", place.line));
         return;
     }
 }

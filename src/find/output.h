@@ -11,19 +11,12 @@
 
 enum class OutputFormat { Table, Tsv, Csv, Jsonl };
 
-// One entry as it is shown; the texts are code page 437 bytes.
-struct EntryRecord {
-    unsigned disk = 0;
-    EntryKind kind = EntryKind::Mail;
-    std::string name, from, to, route, date, info, subject;
-    CalendarDay run_date; // not valid for an unfinished run
+// Where an entry stands: its line number and its run's date (not valid
+// for an unfinished run).
+struct EntryPlace {
     std::size_t line = 0;
+    CalendarDay run_date;
 };
-
-EntryRecord MakeRecord(const EntryFields& fields, std::size_t line);
-
-// "YYYY-MM-DD", or empty.
-std::string IsoDate(const CalendarDay& day);
 
 struct DiskSummary {
     unsigned disk = 0;
@@ -41,7 +34,7 @@ struct Output {
     std::string buffer;
 
     void EntryHeader();
-    void Entry(const EntryRecord& record, std::size_t group = 0);
+    void Entry(const EntryFields& fields, const EntryPlace& place, std::size_t group = 0);
     void GroupBreak();
     void DiskHeader();
     void Disk(const DiskSummary& summary);

@@ -44,13 +44,21 @@ std::string_view Cp437ByteAsUtf8(unsigned char byte) { return Glyphs[byte]; }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view bytes)
 {
-    for (char byte : bytes) {
+    // Printable ASCII is itself, and most of a catalogue is: it goes on in
+    // runs, the other bytes one glyph at a time.
+    auto printable = [](char byte) {
         auto code = static_cast<unsigned char>(byte);
-        // Printable ASCII is itself; most of a catalogue is.
-        if (code >= 0x20 && code < 0x7F)
-            out.push_back(byte);
-        else
-            out.append(Glyphs[code]);
+        return code >= 0x20 && code < 0x7F;
+    };
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t run = at;
+        while (run < bytes.size() && printable(bytes[run]))
+            ++run;
+        out.append(bytes.substr(at, run - at));
+        if (run < bytes.size())
+            out.append(Glyphs[static_cast<unsigned char>(bytes[run++])]);
+        at = run;
     }
 }
 
@@ -60,16 +68,13 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437, std::string& unmatch
     for (std::size_t at = 0; at < utf8.size();) {
         std::size_t length = SequenceLength(static_cast<unsigned char>(utf8[at]));
         if (length == 0 || at + length > utf8.size()) {
-            unmatched = utf8.substr(at, 1);
+            unmatched.assign(1, utf8[at]);
             return false;
         }
         std::string_view character = utf8.substr(at, length);
         at += length;
-        if (length == 1 && static_cast<unsigned char>(character[0]) >= 0x20) {
-            cp437.push_back(character[0]);
-            continue;
-        }
-        // A typed control character stands for itself, as on the keyboard.
+        // ASCII, a typed control character included, stands for itself, as
+        // on the keyboard.
         if (length == 1) {
             cp437.push_back(character[0]);
             continue;
