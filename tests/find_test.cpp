@@ -96,6 +96,8 @@ TEST_F(FindTest, AnswersWhichDiskHoldsAText)
         {"a disk range and a kind", {"--disk", "12-13", "--kind", "cluster", "--count"}, 0, "3\n", 1},
         {"a name", {"--name", "jas*.txt", "--count"}, 0, "3\n", 1},
         {"dates", {"--since", "1993-08-07", "--until", "07.08.93", "--count"}, 0, "2\n", 1},
+        {"disks, counted", {"--disks", "--count"}, 0, "2\n", 1},
+        {"what is kept twice, counted", {"--duplicates", "--latest", "--count"}, 0, "6\n", 1},
         {"nothing", {"no-such-word"}, 1, "", 0},
         {"a character code page 437 lacks", {"f€r"}, 2, "", 0},
         {"a bad date", {"--since", "yesterday"}, 2, "", 0},
@@ -140,8 +142,12 @@ TEST_F(FindTest, FieldsRunsAndLines)
     // The JAS listing's year is the year of the run.
     ProcessResult jas = RunFind({"-c", catalogue, "--kind", "jas", "--disk", "13", "--format", "jsonl"});
     EXPECT_NE(jas.output.find("\"date\":\"2004-08-05\""), std::string::npos) << jas.output;
-    // Standard input as the catalogue.
-    EXPECT_EQ(RunFind({"-c", "-", "ao-13", "--count", "--latest"}, before).output, "7\n");
+    // Standard input as the catalogue, and a pipe named as one: both read
+    // twice where the question needs it.
+    for (const char* piped : {"-", "/dev/stdin"}) {
+        EXPECT_EQ(RunFind({"-c", piped, "ao-13", "--count", "--latest"}, before).output, "7\n") << piped;
+        EXPECT_EQ(RunFind({"-c", piped, "--duplicates", "--latest", "--count"}, before).output, "6\n") << piped;
+    }
 }
 
 TEST_F(FindTest, CsvAndJsonLinesReadBackByRealParsers)

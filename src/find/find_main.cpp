@@ -106,6 +106,19 @@ struct Search {
     std::map<unsigned, DiskSummary> disks_in_run = {};
 
     std::unordered_map<std::string, std::size_t> group_of = {};
+    // --duplicates reads the catalogue twice. The first pass learns which
+    // entries' keys stand on more than one disk, by a hash of the key, so
+    // that it holds a few bytes per entry rather than the entries; the
+    // second keeps only the entries of those keys, grouped by the key itself.
+    struct KeyOnDisk {
+        std::size_t hash;
+        unsigned disk;
+        auto operator<=>(const KeyOnDisk&) const = default;
+    };
+    bool learning_keys = false;
+    std::vector<KeyOnDisk> keys_on_disks = {};
+    std::vector<std::size_t> keys_on_two_disks = {}; // sorted
+
     struct GroupedEntry {
         std::string line;
         unsigned disk;
@@ -130,21 +143,34 @@ struct Search {
         EntryFields fields = ParseEntry(line);
         if (!EntryMatches(settings.query, line, fields))
             return;
-        if (settings.count) {
-            ++matches;
-        } else if (settings.disks) {
+        if (settings.duplicates) {
+            std::size_t hash = KeyHash(fields);
+            if (learning_keys) {
+                keys_on_disks.push_back({hash, fields.disk});
+                return;
+            }
+            if (std::binary_search(keys_on_two_disks.begin(), keys_on_two_disks.end(), hash))
+                Keep(line, number);
+            return;
+        }
+        if (settings.disks) {
             DiskSummary& summary = disks_in_run[fields.disk];
             summary.disk = fields.disk;
             ++summary.entries;
             ++(fields.kind == EntryKind::Mail       ? summary.mail
                     : fields.kind == EntryKind::Jas ? summary.jas
                                                     : summary.cluster);
-        } else if (settings.format == OutputFormat::Table && !settings.duplicates) {
-            Show(fields, {number, {}}); // the table shows no run date
+        } else if (settings.format == OutputFormat::Table || settings.count) {
+            Show(fields, {number, {}}); // neither shows a run date
         } else {
-            pending.push_back({pending_bytes.size(), line.size(), number});
-            pending_bytes.append(line);
+            Keep(line, number);
         }
+    }
+
+    void Keep(std::string_view line, std::size_t number)
+    {
+        pending.push_back({pending_bytes.size(), line.size(), number});
+        pending_bytes.append(line);
     }
 
     void EndRun(CalendarDay date)
@@ -169,17 +195,46 @@ struct Search {
         ++run;
     }
 
+    // An entry that is an answer: shown, or only counted.
     void Show(const EntryFields& fields, const EntryPlace& place, std::size_t group = 0)
     {
+        ++matches;
+        if (settings.count)
+            return;
         if (!header_shown)
             output.EntryHeader();
         header_shown = true;
         output.Entry(fields, place, group);
-        ++matches;
         // Passed on in large blocks, so that what waits stays small however
         // much matches.
         if (output.buffer.size() > (1 << 16) && !output.Flush())
             Fail("cannot write the output: " + std::string(std::strerror(errno)));
+    }
+
+    static std::size_t KeyHash(const EntryFields& fields)
+    {
+        std::size_t hash = static_cast<std::size_t>(fields.kind);
+        for (std::string_view part : {fields.from, fields.to, fields.date, fields.subject})
+            hash = hash * 1000003 ^ std::hash<std::string_view> {}(part);
+        return hash;
+    }
+
+    // After the first pass: the keys seen on two disks or more, and a fresh
+    // start for the second.
+    void KeysLearnt()
+    {
+        std::sort(keys_on_disks.begin(), keys_on_disks.end());
+        keys_on_disks.erase(std::unique(keys_on_disks.begin(), keys_on_disks.end()), keys_on_disks.end());
+        for (std::size_t i = 1; i < keys_on_disks.size(); ++i) {
+            if (keys_on_disks[i].hash == keys_on_disks[i - 1].hash &&
+                (keys_on_two_disks.empty() || keys_on_two_disks.back() != keys_on_disks[i].hash))
+                keys_on_two_disks.push_back(keys_on_disks[i].hash);
+        }
+        keys_on_disks = {};
+        learning_keys = false;
+        run = 0;
+        other_lines = 0;
+        first_other_line = 0;
     }
 
     void Group(std::string_view line, const EntryPlace& place)
@@ -196,13 +251,12 @@ struct Search {
     void Finish()
     {
         EndRun({}); // entries after the last closing line: a run that was stopped
-        if (settings.count) {
-            output.Text(std::to_string(matches));
-        } else if (settings.disks) {
+        if (settings.disks) {
             for (const auto& [disk, summary] : disks) {
-                if (matches++ == 0)
+                if (matches++ == 0 && !settings.count)
                     output.DiskHeader();
-                output.Disk(summary);
+                if (!settings.count)
+                    output.Disk(summary);
             }
         } else if (settings.duplicates) {
             output.with_group = true;
@@ -214,12 +268,15 @@ struct Search {
                 std::sort(on_disks.begin(), on_disks.end());
                 if (std::unique(on_disks.begin(), on_disks.end()) - on_disks.begin() < 2)
                     continue;
-                if (shown_groups++ > 0)
+                if (shown_groups++ > 0 && !settings.count)
                     output.GroupBreak();
                 for (const auto& entry : group)
                     Show(ParseEntry(entry.line), entry.place, shown_groups);
             }
         }
+        // The number of what would have been shown: entries, or disks.
+        if (settings.count)
+            output.Text(std::to_string(matches));
     }
 };
 
@@ -295,8 +352,26 @@ struct Catalogue {
     std::string path;
     int handle = -1;
     bool from_standard_input = false;
-    std::string kept; // standard input, read once
+    bool read_once = false; // kept holds it all
+    std::string kept;
+    std::string Name() const { return from_standard_input ? "standard input" : path; }
 };
+
+// All of a catalogue that cannot be read twice (standard input, a pipe),
+// kept for the second pass.
+std::string ReadAll(int handle, const std::string& name)
+{
+    std::string kept;
+    char block[1 << 16];
+    for (ssize_t count; (count = read(handle, block, sizeof block)) != 0;) {
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            Fail(name + ": " + std::strerror(errno));
+        kept.append(block, static_cast<std::size_t>(count));
+    }
+    return kept;
+}
 
 Catalogue OpenCatalogue(const std::string& path, bool two_passes)
 {
@@ -305,38 +380,34 @@ Catalogue OpenCatalogue(const std::string& path, bool two_passes)
     if (path == "-") {
         catalogue.from_standard_input = true;
         catalogue.handle = STDIN_FILENO;
-        if (two_passes) {
-            char block[1 << 16];
-            for (ssize_t count; (count = read(STDIN_FILENO, block, sizeof block)) != 0;) {
-                if (count < 0 && errno == EINTR)
-                    continue;
-                if (count < 0)
-                    Fail("standard input: " + std::string(std::strerror(errno)));
-                catalogue.kept.append(block, static_cast<std::size_t>(count));
-            }
-        }
-        return catalogue;
+    } else {
+        // Only ever opened for reading: its bytes and mode stay as they are.
+        catalogue.handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (catalogue.handle < 0)
+            Fail(path + ": " + std::strerror(errno));
     }
-    // Only ever opened for reading: its bytes and mode stay as they are.
-    catalogue.handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (catalogue.handle < 0)
-        Fail(path + ": " + std::strerror(errno));
     struct stat status;
-    if (fstat(catalogue.handle, &status) == 0 && S_ISDIR(status.st_mode))
-        Fail(path + ": " + std::strerror(EISDIR));
+    if (fstat(catalogue.handle, &status) != 0)
+        Fail(catalogue.Name() + ": " + std::strerror(errno));
+    if (S_ISDIR(status.st_mode))
+        Fail(catalogue.Name() + ": " + std::strerror(EISDIR));
+    if (two_passes && !S_ISREG(status.st_mode)) {
+        catalogue.kept = ReadAll(catalogue.handle, catalogue.Name());
+        catalogue.read_once = true;
+    }
     return catalogue;
 }
 
 void Pass(Catalogue& catalogue, std::string_view literal, const LineVisitor& visit, bool first_pass_done)
 {
-    if (!catalogue.kept.empty() || (catalogue.from_standard_input && first_pass_done)) {
+    if (catalogue.read_once) {
         ScanLines(catalogue.kept, literal, visit);
         return;
     }
     if (first_pass_done && lseek(catalogue.handle, 0, SEEK_SET) != 0)
-        Fail(catalogue.path + ": " + std::strerror(errno));
+        Fail(catalogue.Name() + ": " + std::strerror(errno));
     if (!ScanLines(catalogue.handle, literal, visit))
-        Fail(catalogue.path + ": " + std::strerror(errno));
+        Fail(catalogue.Name() + ": " + std::strerror(errno));
 }
 
 int Run(int argc, char** argv)
@@ -345,7 +416,7 @@ int Run(int argc, char** argv)
     Settings settings = ReadSettings(argc, argv, exit_status);
     if (exit_status >= 0)
         return exit_status;
-    Catalogue catalogue = OpenCatalogue(settings.catalogue, settings.latest);
+    Catalogue catalogue = OpenCatalogue(settings.catalogue, settings.latest || settings.duplicates);
     Output output;
     output.format = settings.format;
     Search search {.settings = settings, .output = output};
@@ -365,17 +436,22 @@ int Run(int argc, char** argv)
             },
             false);
     }
-    Pass(
-        catalogue, RequiredLiteral(settings.query),
-        [&](std::string_view line, std::size_t number, bool may_match) { search.Line(line, number, may_match); },
-        settings.latest);
+    LineVisitor visit = [&](std::string_view line, std::size_t number, bool may_match) {
+        search.Line(line, number, may_match);
+    };
+    if (settings.duplicates) {
+        search.learning_keys = true;
+        Pass(catalogue, RequiredLiteral(settings.query), visit, settings.latest);
+        search.KeysLearnt();
+    }
+    Pass(catalogue, RequiredLiteral(settings.query), visit, settings.latest || settings.duplicates);
     search.Finish();
     if (!output.Flush() || std::fflush(stdout) != 0)
         Fail("cannot write the output: " + std::string(std::strerror(errno)));
     if (search.other_lines > 0)
         fmt::print(stderr, "mirvel-find: {}: {} {} neither an entry nor a closing line (the first is line {})\n",
-            catalogue.path == "-" ? "standard input" : catalogue.path, search.other_lines,
-            search.other_lines == 1 ? "line is" : "lines are", search.first_other_line);
+            catalogue.Name(), search.other_lines, search.other_lines == 1 ? "line is" : "lines are",
+            search.first_other_line);
     return search.matches > 0 ? StatusMatched : StatusNoMatch;
 }
 

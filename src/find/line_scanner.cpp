@@ -11,7 +11,9 @@
 namespace {
 
 constexpr char CtrlZ = '\x1A';
-constexpr std::size_t ReadSize = 1 << 20;
+// Small enough to stay in the processor's cache between the copy from the
+// kernel and the scan, large enough that reads are few.
+constexpr std::size_t ReadSize = 1 << 18;
 
 struct Scanner {
     const LineVisitor& visit;
