@@ -92,7 +92,6 @@ def generate(path, entries):
 
 
 def answer(command, output):
-    remove(output)
     with open(output, "wb") as out:
         result = subprocess.run(command, stdout=out, stderr=subprocess.PIPE)
     if result.returncode not in (0, 1) or result.stderr:
@@ -101,6 +100,8 @@ def answer(command, output):
 
 
 def duration(command, output):
+    # The last answer, which may be large, is removed outside the timing.
+    remove(output)
     start = time.perf_counter()
     answer(command, output)
     return time.perf_counter() - start
@@ -127,6 +128,7 @@ def run(binaries, data_dir, sizes, rounds, smoke):
 
     # The generated catalogue is one mirvel-find reads without complaint,
     # and its answers agree with grep's count of the rare word.
+    remove(output)
     answer([find, "-c", catalogues[largest], "--count", RARE_WORD], output)
     with open(output) as counted:
         found = int(counted.read())

@@ -154,17 +154,8 @@ int ReferenceKind(const std::string& line)
         kind = 5;
     if (Position("Transfer: ", line) == 11)
         kind = 7;
-    std::string upper = line;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-        else if (c == '\x84')
-            c = '\x8E';
-        else if (c == '\x94')
-            c = '\x99';
-        else if (c == '\x81')
-            c = '\x9A';
-    }
+    // The upper-casing itself is checked on its own, byte by byte.
+    std::string upper(UpperText(line).view());
     if (Position("DISCONNECTED", upper) == 1 || (Callsign(line.substr(0, 6)) && Position(" de ", line) == 7) ||
         (Callsign(line.substr(0, 5)) && Position(" de ", line) == 6) || Position("JAS>", line) == 1)
         kind = 6;

@@ -13,7 +13,6 @@ namespace {
 
 using namespace test_support;
 
-const std::string MessageHeader = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
 const std::string JasHeader = "NO.  DATE   UTC    FROM    TO      SUBJECT";
 const std::string JasRow =
     "4711 08/05 1432z  QQ1ABC  ALL     Keplerdaten AO-13 vom 5. August, Teil 2 von 3 (Fortsetzung)";
@@ -31,8 +30,6 @@ struct SourceCase {
     std::string content;
     std::string entry; // the catalogue line it must give, or empty for none
 };
-
-std::string Lines(const std::string& first, const std::string& second) { return first + "\r\n" + second + "\r\n"; }
 
 class CatalogueEntryTest : public CatalogueRunTest {
 protected:
@@ -170,37 +167,5 @@ TEST_F(CatalogueEntryTest, SourceLineEndsAndBytesAreTakenAsTheyAre)
 namespace {
 
 using namespace test_support;
-
-TEST_F(CatalogueRunTest, TheExampleDiskGetsOneLinePerRecognisedFile)
-{
-    ProcessResult result = RunWith("12\n", {"/S" MIRVEL_EXAMPLES_DIRECTORY, "/D" + catalogue});
-    ASSERT_EQ(result.exit_status, 0);
-    std::istringstream echoed(result.output.substr(Prompt.size()));
-    std::vector<std::string> names;
-    for (std::string name; std::getline(echoed, name);)
-        names.push_back(name);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names,
-        (std::vector<std::string> {"CLUSTER.TXT", "DISCONN.TXT", "DXSPOT.TXT", "JASLIST.TXT", "MSG0815.TXT",
-            "MSG0816.TXT", "NOTES.TXT", "NUMBERS.TXT", "PROMPT.TXT", "RUDAK.TXT", "TOLOCAL.TXT", "TRANSFER.TXT"}));
-    std::istringstream lines(Catalogue());
-    std::vector<std::string> entries;
-    for (std::string line; std::getline(lines, line);) {
-        ASSERT_FALSE(line.empty());
-        EXPECT_EQ(line.back(), '\r') << "every catalogue line ends in CR LF";
-        entries.push_back(line);
-    }
-    ASSERT_EQ(entries.size(), 5u);
-    EXPECT_EQ(entries.back() + "\n", PinnedClosingLine);
-    entries.pop_back();
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries,
-        (std::vector<std::string> {
-            "0012 CLUSTER.TXT                    Cluster                 AO-13 Transponder ab 22 UTC wieder akti\r",
-            "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> Keplerdaten AO-13 vom 5. August\r",
-            "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten AO-13 fuer August\r",
-            "0012 MSG0816.TXT  QQ5KL    QQ0XYZ   QQ7MN  07.08.93 712 TECSuche Schaltplan fuer 2m-Endstufe\r",
-        }));
-}
 
 } // namespace

@@ -202,17 +202,12 @@ TEST_F(CatalogueRunTest, ASourceFileThatCannotBeOpenedStopsTheRunAfterItsEcho)
 {
     AddSource("LOCKED.TXT", MessageFile);
     chmod((source + "/LOCKED.TXT").c_str(), 0);
-    std::vector<std::string> arguments = {MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue};
+    if (std::string missing = UnprivilegedUserMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    chmod(directory.path.c_str(), 0777);
+    chmod(source.c_str(), 0777);
     ProcessOptions options;
-    if (geteuid() == 0) {
-        // Root reads anything; an unprivileged user meets the real refusal.
-        if (access("/usr/bin/setpriv", X_OK) != 0)
-            GTEST_SKIP() << "setpriv is not installed";
-        chmod(directory.path.c_str(), 0777);
-        chmod(source.c_str(), 0777);
-        arguments.insert(arguments.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    }
-    options.arguments = arguments;
+    options.arguments = AsUnprivilegedUser({MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue});
     options.input = "1\n";
     ProcessResult result = RunProgram(options);
     EXPECT_EQ(result.exit_status, 5) << result.errors;
@@ -393,6 +388,38 @@ TEST_F(CatalogueRunTest, StandardErrorExplainsEveryStopToAPersonOnly)
                 EXPECT_EQ(result.errors, "") << c.name;
         }
     }
+}
+
+TEST_F(CatalogueRunTest, TheExampleDiskGetsOneLinePerRecognisedFile)
+{
+    ProcessResult result = RunWith("12\n", {"/S" MIRVEL_EXAMPLES_DIRECTORY, "/D" + catalogue});
+    ASSERT_EQ(result.exit_status, 0);
+    std::istringstream echoed(result.output.substr(Prompt.size()));
+    std::vector<std::string> names;
+    for (std::string name; std::getline(echoed, name);)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+        (std::vector<std::string> {"CLUSTER.TXT", "DISCONN.TXT", "DXSPOT.TXT", "JASLIST.TXT", "MSG0815.TXT",
+            "MSG0816.TXT", "NOTES.TXT", "NUMBERS.TXT", "PROMPT.TXT", "RUDAK.TXT", "TOLOCAL.TXT", "TRANSFER.TXT"}));
+    std::istringstream lines(Catalogue());
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\r') << "every catalogue line ends in CR LF";
+        entries.push_back(line);
+    }
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries.back() + "\n", PinnedClosingLine);
+    entries.pop_back();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries,
+        (std::vector<std::string> {
+            "0012 CLUSTER.TXT                    Cluster                 AO-13 Transponder ab 22 UTC wieder akti\r",
+            "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> Keplerdaten AO-13 vom 5. August\r",
+            "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten AO-13 fuer August\r",
+            "0012 MSG0816.TXT  QQ5KL    QQ0XYZ   QQ7MN  07.08.93 712 TECSuche Schaltplan fuer 2m-Endstufe\r",
+        }));
 }
 
 } // namespace

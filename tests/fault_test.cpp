@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -18,89 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "run_fixture.h"
+#include "fault_fixture.h"
 
 namespace {
 
 using namespace test_support;
-
-const std::string OldCatalogue = "0001 OLD.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSAltbestand\r\n"
-                                 "----- Do 05.08.93 -----\r\n";
-
-std::string Lines(const std::string& first, const std::string& second) { return first + "\r\n" + second + "\r\n"; }
-
-// Sources whose entries differ in length, the longest over 255 characters,
-// so that failures land inside lines, at their ends and across buffers.
-void AddFaultSources(CatalogueRunTest& test, const std::string& source)
-{
-    const std::string header = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
-    WriteBytes(source + "/A.TXT", Lines(header, "Kurz"));
-    WriteBytes(source + "/B.TXT", Lines(header, std::string(255, 'b')));
-    WriteBytes(source + "/C.TXT",
-        Lines("NO.  DATE   UTC    FROM    TO      SUBJECT",
-            "4711 08/05 1432z  QQ1ABC  ALL     Keplerdaten AO-13 vom 5. August"));
-    WriteBytes(source + "/D.TXT", Lines("QQ9ZZ  Msg #1234  de QQ1ABC 05-Aug-1993 2130Z      AO-13 wieder aktiv", "x"));
-    WriteBytes(source + "/E.TXT", Lines("plain text without an entry", "x"));
-    WriteBytes(source + "/F.TXT", Lines(header, std::string(100, 'f')));
-    (void)test;
-}
-
-std::string LastLine(const std::string& output)
-{
-    std::string trimmed = output;
-    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
-        trimmed.pop_back();
-    std::size_t start = trimmed.rfind('\n');
-    return start == std::string::npos ? trimmed : trimmed.substr(start + 1);
-}
-
-// The catalogue must be the old bytes followed by a whole-line prefix of
-// what a complete run writes.
-void ExpectOldBytesThenWholeLines(
-    const std::string& catalogue, const std::string& old, const std::string& complete, const std::string& context)
-{
-    ASSERT_GE(catalogue.size(), old.size()) << context;
-    EXPECT_EQ(catalogue.substr(0, old.size()), old) << context;
-    std::string added = catalogue.substr(old.size());
-    EXPECT_EQ(complete.substr(0, added.size()), added) << context;
-    if (!added.empty())
-        EXPECT_EQ(added.substr(added.size() - 2), "\r\n") << context << ": a torn line";
-}
-
-class FaultTest : public CatalogueRunTest {
-protected:
-    void SetUp() override
-    {
-        CatalogueRunTest::SetUp();
-        if (IsSkipped())
-            return;
-        AddFaultSources(*this, source);
-    }
-
-    // What a run writes when nothing fails, with the echo it shows.
-    std::string CompleteRun(std::string* echo = nullptr)
-    {
-        WriteBytes(catalogue, OldCatalogue);
-        ProcessResult result = Run();
-        EXPECT_EQ(result.exit_status, 0);
-        if (echo != nullptr)
-            *echo = result.output;
-        std::string complete = Catalogue().substr(OldCatalogue.size());
-        chmod(catalogue.c_str(), 0644);
-        WriteBytes(catalogue, OldCatalogue);
-        return complete;
-    }
-
-    ProcessResult RunWithOptions(ProcessOptions options)
-    {
-        if (options.arguments.empty())
-            options.arguments = {"/S" + source, "/D" + catalogue};
-        std::vector<std::string> environment = PinnedDate();
-        environment.insert(environment.end(), options.environment.begin(), options.environment.end());
-        options.environment = environment;
-        return RunMirvel(options);
-    }
-};
 
 TEST_F(FaultTest, AFileSizeLimitAtEveryByteLeavesWholeLines)
 {
@@ -129,43 +50,6 @@ TEST_F(FaultTest, AFileSizeLimitAtEveryByteLeavesWholeLines)
         EXPECT_NE(PermissionBits(catalogue) & 0200u, 0u) << context << ": a stopped run stays writable";
     }
 }
-
-class MountedFaultTest : public FaultTest {
-protected:
-    void SetUp() override
-    {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "mounting a small file system needs root";
-        FaultTest::SetUp();
-        if (IsSkipped())
-            return;
-        medium = directory / "medium";
-        mkdir(medium.c_str(), 0755);
-        if (mount("tmpfs", medium.c_str(), "tmpfs", 0, "size=64k") != 0)
-            GTEST_SKIP() << "cannot mount tmpfs here";
-        mounted = true;
-    }
-
-    void TearDown() override
-    {
-        if (mounted)
-            umount2(medium.c_str(), MNT_DETACH);
-    }
-
-    // Fills the medium so that no page beyond those already used is free.
-    void FillMedium()
-    {
-        std::string filler = medium + "/filler";
-        int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
-        char block[512] = {};
-        while (write(fd, block, sizeof block) > 0) { }
-        while (write(fd, block, 1) > 0) { }
-        close(fd);
-    }
-
-    std::string medium;
-    bool mounted = false;
-};
 
 TEST_F(MountedFaultTest, TheDiskFillsDuringTheWalkAndTheClosingLine)
 {
@@ -216,40 +100,6 @@ TEST_F(MountedFaultTest, AReadOnlyMediumIsWriteProtected)
     }
     EXPECT_EQ(ReadBytes(medium + "/afu.txt"), OldCatalogue);
 }
-
-class UnprivilegedFaultTest : public FaultTest {
-protected:
-    void SetUp() override
-    {
-        FaultTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (geteuid() == 0) {
-            if (access("/usr/bin/setpriv", X_OK) != 0)
-                GTEST_SKIP() << "setpriv is not installed";
-            chmod(directory.path.c_str(), 0777);
-            chmod(source.c_str(), 0777);
-        }
-    }
-
-    // Runs as the unprivileged user "nobody" when the tests run as root.
-    ProcessResult RunAsUser(const std::vector<std::string>& arguments)
-    {
-        ProcessOptions options;
-        options.input = "12\n";
-        // The date library is preloaded inside the user's own process, where
-        // its shared memory belongs to that user.
-        options.arguments = {"/usr/bin/env"};
-        for (const auto& variable : PinnedDate())
-            options.arguments.push_back(variable);
-        options.arguments.push_back(MIRVEL_EXECUTABLE);
-        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        if (geteuid() == 0)
-            options.arguments.insert(
-                options.arguments.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-        return RunProgram(options);
-    }
-};
 
 TEST_F(UnprivilegedFaultTest, PermissionDeniedOnTheCatalogueIsCode5)
 {
@@ -336,134 +186,6 @@ TEST_F(FaultTest, TooManyOpenFilesIsCode4)
     EXPECT_EQ(stops.count("Runtime error 004 at 004E:0017."), 1u) << "the source directory ran out of handles";
     EXPECT_EQ(stops.count("Runtime error 004 at 003D:0020."), 1u) << "a source file ran out of handles";
 }
-
-// System calls of one run as strace lists them, to find the N-th call of a
-// kind on a given file and to inject a failure there.
-class InjectedFaultTest : public FaultTest {
-protected:
-    void SetUp() override
-    {
-        if (access("/usr/bin/strace", X_OK) != 0)
-            GTEST_SKIP() << "strace is not installed";
-        FaultTest::SetUp();
-        pin_date = false;
-    }
-
-    struct Call {
-        std::string name;
-        int fd;
-        std::string path;  // what the descriptor was opened as
-        std::string flags; // how it was opened
-    };
-
-    std::vector<Call> TraceCalls(const std::string& calls)
-    {
-        std::string log = directory / "trace.log";
-        WriteBytes(catalogue, OldCatalogue);
-        ProcessOptions options;
-        options.input = "12\n";
-        options.arguments = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=" + calls + ",openat", "-o", log,
-            MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue};
-        options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
-        std::vector<std::string> environment = PinnedDate();
-        environment.insert(environment.end(), options.environment.begin(), options.environment.end());
-        options.environment = environment;
-        EXPECT_EQ(RunProgram(options).exit_status, 0);
-        std::vector<Call> traced;
-        std::map<int, std::pair<std::string, std::string>> open_paths;
-        std::istringstream lines(ReadBytes(log));
-        std::regex any_call(R"re(^\d+\s+(\w+)\()re");
-        std::regex open_call(R"re(openat\((AT_FDCWD|\d+), "([^"]*)", ([A-Z_|]+).*\) = (-?\d+))re");
-        std::regex fd_call(R"re(^\d+\s+\w+\((\d+)[,)])re");
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch match;
-            if (!std::regex_search(line, match, any_call))
-                continue;
-            std::string name = match[1];
-            if (name == "openat") {
-                if (std::regex_search(line, match, open_call)) {
-                    // A name opened through a directory handle is put in that directory.
-                    std::string path = match[2];
-                    if (match[1] != "AT_FDCWD")
-                        path = open_paths[std::stoi(match[1])].first + "/" + path;
-                    int fd = std::stoi(match[4]);
-                    if (fd >= 0)
-                        open_paths[fd] = {path, match[3]};
-                    traced.push_back({name, fd, path, match[3]});
-                } else {
-                    traced.push_back({name, -1, "", ""});
-                }
-            } else if (std::regex_search(line, match, fd_call)) {
-                int fd = std::stoi(match[1]);
-                auto opened = open_paths.count(fd) ? open_paths[fd] : std::pair<std::string, std::string>();
-                traced.push_back({name, fd, opened.first, opened.second});
-            } else {
-                traced.push_back({name, -1, "", ""});
-            }
-        }
-        return traced;
-    }
-
-    // Runs mirvel once with error injected into the occurrence-th call,
-    // the catalogue holding initial before the run.
-    ProcessResult RunInjected(
-        const std::string& call, int occurrence, const std::string& error, const std::string& initial = OldCatalogue)
-    {
-        WriteBytes(catalogue, initial);
-        ProcessOptions options;
-        options.input = "12\n";
-        options.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-            "inject=" + call + ":error=" + error + ":when=" + std::to_string(occurrence), MIRVEL_EXECUTABLE,
-            "/S" + source, "/D" + catalogue};
-        std::vector<std::string> environment = PinnedDate();
-        environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
-        options.environment = environment;
-        return RunProgram(options);
-    }
-
-    // Calls visit with the occurrence number (as strace counts calls named
-    // call) of every such call whose file passes select; returns how many.
-    int ForEachSelectedCall(const std::string& call, const std::function<bool(const Call&)>& select,
-        const std::function<void(int, const Call&)>& visit)
-    {
-        int occurrence = 0, selected = 0;
-        for (const Call& traced : TraceCalls(call)) {
-            if (traced.name != call)
-                continue;
-            ++occurrence;
-            if (!select(traced))
-                continue;
-            ++selected;
-            visit(occurrence, traced);
-        }
-        return selected;
-    }
-
-    // Injects error into every call named call on a file whose path passes
-    // select, one run each.
-    void SweepInjections(const std::string& call, const std::string& error, int status,
-        const std::function<bool(const Call&)>& select, const std::string& message_pattern)
-    {
-        const std::string complete = CompleteRun();
-        int injected = ForEachSelectedCall(call, select, [&](int occurrence, const Call& traced) {
-            std::string context = call + " #" + std::to_string(occurrence) + " on " + traced.path;
-            ProcessResult result = RunInjected(call, occurrence, error);
-            EXPECT_EQ(result.exit_status, status) << context << "\n" << result.output << result.errors;
-            EXPECT_TRUE(std::regex_match(LastLine(result.output), std::regex(message_pattern)))
-                << context << ": " << LastLine(result.output);
-            ExpectOldBytesThenWholeLines(Catalogue(), OldCatalogue, complete, context);
-        });
-        EXPECT_GT(injected, 0) << "no " << call << " call was selected";
-    }
-
-    bool IsSource(const Call& traced) const { return traced.path.find("/disk/") != std::string::npos; }
-    // The catalogue as it is written; the run's lock has a handle of its own
-    // that only reads.
-    bool IsCatalogue(const Call& traced) const
-    {
-        return traced.path == catalogue && traced.flags.find("O_RDONLY") == std::string::npos;
-    }
-};
 
 TEST_F(InjectedFaultTest, AReadErrorInASourceFile)
 {
@@ -575,7 +297,7 @@ TEST_F(InjectedFaultTest, ABreakIsServedAtAnInterruptedOpen)
     options.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=openat", "-e",
         "inject=openat:error=EINTR:when=" + std::to_string(open_of_b) + "+", MIRVEL_EXECUTABLE, "/S" + source,
         "/D" + catalogue};
-    options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    options.environment = {SanitizerOptions};
     options.interrupt_when = [](const std::string& output) { return output.find("B.TXT\n") != std::string::npos; };
     // strace itself holds the signal back; mirvel gets it.
     options.signal_group = true;
@@ -620,10 +342,7 @@ TEST_F(FaultTest, ABreakIgnoredAtTheStartStaysIgnored)
 
 TEST_F(FaultTest, ABreakDuringALongWalkLeavesWholeLines)
 {
-    const std::string header = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
-    for (int i = 0; i < 3000; ++i)
-        WriteBytes(source + "/M" + std::to_string(i) + ".TXT",
-            Lines(header, std::string(static_cast<std::size_t>(i % 200), 'm')));
+    AddManyMessages(source, 3000);
     WriteBytes(catalogue, OldCatalogue);
     ProcessOptions options;
     options.input = "12\n";
@@ -647,10 +366,7 @@ TEST_F(FaultTest, ABreakDuringALongWalkLeavesWholeLines)
 
 TEST_F(FaultTest, HangupTerminateAndQuitStopWithWholeLinesAndTheSignal)
 {
-    const std::string header = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
-    for (int i = 0; i < 3000; ++i)
-        WriteBytes(source + "/M" + std::to_string(i) + ".TXT",
-            Lines(header, std::string(static_cast<std::size_t>(i % 200), 'm')));
+    AddManyMessages(source, 3000);
     for (int signal_number : {SIGHUP, SIGTERM, SIGQUIT}) {
         std::string context = strsignal(signal_number);
         WriteBytes(catalogue, OldCatalogue);
@@ -766,8 +482,7 @@ TEST_F(FaultTest, AScreenClosedByItsReaderStopsTheRun)
     options.input = "12\n";
     options.arguments = {
         "/bin/sh", "-c", std::string(MIRVEL_EXECUTABLE) + " /S" + source + " /D" + catalogue + " >&3", "sh"};
-    std::vector<std::string> environment = PinnedDate();
-    options.environment = environment;
+    options.environment = PinnedDate();
     options.keep_descriptor_3 = true;
     // Pass the broken pipe as descriptor 3 through the shell.
     int saved = dup(3);

@@ -246,11 +246,11 @@ TEST_F(CatalogueRunTest, FindHoldsAgainstBadCatalogues)
     for (const auto& f : failures) {
         std::vector<std::string> arguments = {MIRVEL_FIND_EXECUTABLE, "-c", f.path};
         if (f.as_user) {
-            if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+            // Root reads anything: the refusal is only real for another user.
+            if (geteuid() != 0 || !UnprivilegedUserMissing().empty())
                 continue;
             chmod(directory.path.c_str(), 0755);
-            arguments.insert(
-                arguments.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+            arguments = AsUnprivilegedUser(arguments);
         }
         ProcessOptions options;
         options.arguments = arguments;

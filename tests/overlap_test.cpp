@@ -17,9 +17,6 @@ namespace {
 
 using namespace test_support;
 
-const std::string OldCatalogue = "0001 OLD.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSAltbestand\r\n"
-                                 "----- Do 05.08.93 -----\r\n";
-
 constexpr int ParallelRuns = 8;
 constexpr int FilesPerRun = 2000;
 
@@ -61,14 +58,14 @@ protected:
             runs.emplace_back([&, run] {
                 ProcessOptions options;
                 options.input = std::to_string(run) + "\n";
-                options.arguments = {"/usr/bin/env"};
-                for (const auto& variable : PinnedDate())
-                    options.arguments.push_back(variable);
-                options.arguments.insert(options.arguments.end(),
-                    {MIRVEL_EXECUTABLE, "/S" + directory / ("disk" + std::to_string(run)), "/D" + catalogue});
-                if (unprivileged)
-                    options.arguments.insert(options.arguments.begin(),
-                        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+                std::vector<std::string> command = {
+                    MIRVEL_EXECUTABLE, "/S" + directory / ("disk" + std::to_string(run)), "/D" + catalogue};
+                if (unprivileged) {
+                    options.arguments = AsUnprivilegedUser(command, PinnedDate());
+                } else {
+                    options.arguments = command;
+                    options.environment = PinnedDate();
+                }
                 options.timeout_ms = 120000;
                 results[static_cast<std::size_t>(run - 1)] = RunProgram(options);
             });
@@ -116,7 +113,7 @@ TEST_F(OverlappingRunsTest, EightRunsAtOnceEachAddExactlyTheirOwnLines)
         {"as an unprivileged user, no catalogue yet", true, false},
     };
     for (const auto& c : cases) {
-        if (c.unprivileged && (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0))
+        if (c.unprivileged && (geteuid() != 0 || !UnprivilegedUserMissing().empty()))
             continue; // as root in CI
         for (int round = 0; round < 3; ++round) {
             std::string context = std::string(c.name) + ", round " + std::to_string(round);

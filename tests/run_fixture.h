@@ -15,6 +15,9 @@ namespace test_support {
 // The date every pinned run sees: Sunday, 7 March 2004.
 inline const std::string PinnedClosingLine = "----- So 07.03.04 -----\r\n";
 inline const std::string Prompt = "\nNummer der Diskette ?  \n";
+// A catalogue as an earlier run left it.
+inline const std::string OldCatalogue = "0001 OLD.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSAltbestand\r\n"
+                                        "----- Do 05.08.93 -----\r\n";
 
 class CatalogueRunTest : public ::testing::Test {
 protected:
@@ -35,9 +38,7 @@ protected:
         ProcessOptions options;
         options.arguments = arguments;
         options.input = input;
-        // A variable given here replaces the pinned one of the same name.
-        options.environment = PinnedDate();
-        options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+        options.environment = PinnedDateAnd(environment);
         options.working_directory = working_directory;
         return RunMirvel(options);
     }
@@ -49,6 +50,15 @@ protected:
         if (!pin_date)
             return {};
         return {"LD_PRELOAD=" + fake_time, "FAKETIME=@2004-03-07 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+    }
+
+    // The pinned date with more variables; one given here replaces the
+    // pinned one of the same name.
+    std::vector<std::string> PinnedDateAnd(const std::vector<std::string>& more) const
+    {
+        std::vector<std::string> environment = PinnedDate();
+        environment.insert(environment.end(), more.begin(), more.end());
+        return environment;
     }
 
     void AddSource(const std::string& name, const std::string& bytes)

@@ -259,4 +259,25 @@ std::string FakeTimeLibrary()
     return "";
 }
 
+std::vector<std::string> AsUnprivilegedUser(
+    const std::vector<std::string>& command, const std::vector<std::string>& environment)
+{
+    std::vector<std::string> arguments;
+    if (geteuid() == 0)
+        arguments = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    arguments.push_back("/usr/bin/env");
+    arguments.insert(arguments.end(), environment.begin(), environment.end());
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return arguments;
+}
+
+std::string UnprivilegedUserMissing()
+{
+    if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0)
+        return "setpriv is not installed (Debian package util-linux)";
+    return "";
+}
+
+std::string Lines(const std::string& first, const std::string& second) { return first + "\r\n" + second + "\r\n"; }
+
 } // namespace test_support

@@ -72,4 +72,21 @@ ProcessResult RunProgram(const ProcessOptions& options);
 // The preload that pins the clock, or empty when libfaketime is missing.
 std::string FakeTimeLibrary();
 
+// command with environment set inside its own process (through env), run
+// as the unprivileged user "nobody" when the tests run as root: root reads
+// and writes anything, so a refusal is only real for another user. The
+// environment is set inside that user's process, where the date library's
+// shared memory then belongs to that user.
+std::vector<std::string> AsUnprivilegedUser(
+    const std::vector<std::string>& command, const std::vector<std::string>& environment = {});
+
+// Why AsUnprivilegedUser cannot work here (root without setpriv), or empty.
+std::string UnprivilegedUserMissing();
+
+// The first two lines of a source file, each with its line end.
+std::string Lines(const std::string& first, const std::string& second);
+
+// A mailbox message header as the mailbox writes it.
+inline const std::string MessageHeader = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
+
 } // namespace test_support

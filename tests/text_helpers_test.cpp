@@ -15,23 +15,25 @@ TEST(UpperText, ChangesOnlyLatinLettersAndTheThreeUmlauts)
     EXPECT_EQ(UpperText(""), "");
 }
 
-TEST(UpperText, EveryByteMapsAsTheTableSays)
+TEST(UpperText, OnlyLowerCaseLettersAndTheUmlautsChange)
 {
+    // The lower-case letters and umlauts with the upper-case forms they take.
+    const std::string lower = "abcdefghijklmnopqrstuvwxyz\x84\x94\x81"; // ä ö ü
+    const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ\x8E\x99\x9A"; // Ä Ö Ü
     for (int byte = 0; byte < 256; ++byte) {
         char in = static_cast<char>(byte);
-        Text upper = UpperText(std::string_view(&in, 1));
-        int expected = byte;
-        if (byte >= 'a' && byte <= 'z')
-            expected = byte - 32;
-        else if (byte == 0x84)
-            expected = 0x8E;
-        else if (byte == 0x94)
-            expected = 0x99;
-        else if (byte == 0x81)
-            expected = 0x9A;
-        ASSERT_EQ(upper.size(), 1u);
-        EXPECT_EQ(static_cast<unsigned char>(upper.bytes[0]), expected) << byte;
+        Text result = UpperText(std::string_view(&in, 1));
+        ASSERT_EQ(result.size(), 1u);
+        std::size_t at = lower.find(in);
+        char expected = at == std::string::npos ? in : upper[at];
+        EXPECT_EQ(result.bytes[0], expected) << "byte " << byte;
     }
+    // ß has no upper-case form of its own in code page 437; it stays.
+    EXPECT_EQ(UpperText("gr\xE1\x81\xE1"
+                        "e")
+                  .view(),
+        "GR\xE1\x9A\xE1"
+        "E");
 }
 
 TEST(ZeroPadNumber, PadsToTheWidthAndKeepsLongerNumbers)
