@@ -8,7 +8,8 @@ seconds=${1:-600}
 [ $# -gt 0 ] && shift
 targets=${*:-read_line read_number classify_header_line catalogue_entry catalogue_line}
 build=${MIRVEL_FUZZ_BUILD:-build-fuzz}
-CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVEL_FUZZ=ON >/dev/null
+# One clang version for the compiler and its sanitizer and fuzzer runtime.
+CXX=${MIRVEL_FUZZ_CXX:-clang++-14} cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVEL_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 status=0
 for target in $targets; do

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer, and runs every test in both builds.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/install-dependencies.sh
+sh scripts/install-dependencies.sh test
 jobs=$(nproc 2>/dev/null || echo 2)
 
 run_suite() {
@@ -11,7 +11,8 @@ run_suite() {
     shift
     cmake -S . -B "$build_dir" "$@"
     cmake --build "$build_dir" -j "$jobs"
-    ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+    # No tests at all means they could not be built: that is a failure.
+    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs"
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -20,9 +21,9 @@ ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktr
 
 # A short fuzzing round on the seed corpus keeps the targets working; any
 # crash it finds is kept under fuzz/regressions and fails the run.
-if command -v clang++ >/dev/null 2>&1; then
+# The fuzzing needs clang; CI, as root, has it installed.
+if command -v clang++-14 >/dev/null 2>&1; then
     ./scripts/fuzz.sh 5
 else
-    echo "clang++ not found: fuzz targets not run" >&2
-    exit 1
+    echo "clang++-14 is not installed (Debian package clang-14): the fuzzing round is skipped" >&2
 fi

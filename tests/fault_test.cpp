@@ -210,13 +210,14 @@ TEST_F(InjectedFaultTest, AnInterruptedWriteIsNotAFailure)
 {
     // EINTR is retried; the run completes as if nothing happened.
     const std::string complete = CompleteRun();
-    ForEachSelectedCall(
+    int injected = ForEachSelectedCall(
         "write", [&](const Call& c) { return IsCatalogue(c); },
         [&](int occurrence, const Call&) {
             ProcessResult result = RunInjected("write", occurrence, "EINTR");
             EXPECT_EQ(result.exit_status, 0) << occurrence;
             EXPECT_EQ(Catalogue(), OldCatalogue + complete) << occurrence;
         });
+    EXPECT_GT(injected, 0) << "no write to the catalogue was interrupted";
 }
 
 TEST_F(InjectedFaultTest, ACloseErrorOnTheCatalogue)

@@ -37,9 +37,13 @@ expected=$(printf '\nusage: MIRVEL /Ssource_path /Ddest_file\n\n')
 if command -v man >/dev/null 2>&1; then
     man -l "$work/root/usr/share/man/man1/mirvel-find.1.gz" 2>/dev/null | grep -q -- --duplicates ||
         fail "man mirvel-find shows no page"
+else
+    echo "package test: man is not installed, so the packed manual page is not shown" >&2
 fi
 
 if command -v lintian >/dev/null 2>&1; then
     lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+else
+    echo "package test: lintian is not installed, so the package is not linted" >&2
 fi
 echo "package test: $(basename "$deb") ok"

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "io/fatal_stop.h"
 #include "io/pending_error.h"
@@ -195,14 +197,28 @@ TEST_F(TextFileTest, AppendingCutsAtACtrlZInTheLast128Bytes)
 
 TEST_F(TextFileTest, ADeviceIsWrittenWithoutTheCtrlZRule)
 {
+    // A FIFO that already holds a Ctrl-Z: a device has no tail to look at
+    // or cut, so the byte stays and the text follows it.
+    std::string fifo = directory / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(write(reader, "\x1A", 1), 1);
     TextFile file;
-    AssignFile(file, "/dev/null");
+    AssignFile(file, PathText(fifo));
     OpenForAppend(file);
+    EXPECT_EQ(TakeErrorCode(), 0);
     EXPECT_TRUE(file.is_device);
     WriteText(file, "anything");
     WriteLine(file);
     CloseFile(file);
     EXPECT_EQ(TakeErrorCode(), 0);
+    char held[64];
+    ssize_t count = read(reader, held, sizeof held);
+    close(reader);
+    EXPECT_EQ(std::string(held, count > 0 ? static_cast<std::size_t>(count) : 0),
+        "\x1A"
+        "anything\r\n");
 }
 
 TEST_F(TextFileTest, AFullDeviceIsDiskFull)
