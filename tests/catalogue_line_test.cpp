@@ -5,7 +5,7 @@
 #include <string>
 
 #include "find/catalogue_line.h"
-#include "text/cp437.h"
+#include "find/cp437.h"
 
 namespace {
 

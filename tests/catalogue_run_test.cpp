@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <vector>
 
 #include "run_fixture.h"
 

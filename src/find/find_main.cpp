@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "find/catalogue_line.h"
+#include "find/cp437.h"
 #include "find/line_scanner.h"
 #include "find/output.h"
 #include "find/query.h"
-#include "text/cp437.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
-#include "text/cp437.h"
+#include "find/cp437.h"
 
 namespace {
 
