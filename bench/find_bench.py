@@ -164,14 +164,19 @@ def run(binaries, data_dir, sizes, rounds, smoke):
 
     print("\n| query | entries | peak RSS KiB |")
     print("|---|---:|---:|")
+    streaming = {}
     for entries in sizes:
         kib = least_peak_memory_kib([find, "-c", catalogues[entries], "--subject", RARE_WORD], output,
                                     answer=output)
+        streaming[entries] = kib
         print("| `--subject %s` | %d | %d |" % (RARE_WORD, entries, kib))
         if kib >= 16 * 1024:
             failures.append("a filtering query peaks at %d KiB at %d entries" % (kib, entries))
     for option in ("--latest", "--disks", "--duplicates"):
         kib = least_peak_memory_kib([find, "-c", catalogues[largest], option], output, answer=output)
         print("| `%s` | %d | %d |" % (option, largest, kib))
+    if len(streaming) > 1:
+        print("\nA filtering query's peak at %d entries is %.2f times its peak at %d." % (
+            largest, streaming[largest] / streaming[min(streaming)], min(streaming)))
     remove(output)
     return failures if not smoke else []
