@@ -25,7 +25,7 @@ import sys
 import time
 
 import find_bench
-from bench_common import ROOT, binaries, least_peak_memory_kib, machine, remove, run
+from bench_common import ROOT, least_peak_memory_kib, machine, programs, remove, run
 
 
 def source_directory(binaries, data_dir, files):
@@ -141,15 +141,15 @@ def main():
     parser.add_argument("--smoke", action="store_true", help="both benchmarks, small, one round, no marks checked")
     options = parser.parse_args()
 
-    programs = binaries(options.built or options.build, built=bool(options.built))
+    binaries = programs(options.built or options.build, built=bool(options.built))
     os.makedirs(options.data, exist_ok=True)
     print("Machine: %s" % machine())
     failures = []
     if options.smoke or not options.find:
-        failures += disk_benchmark(programs, options)
+        failures += disk_benchmark(binaries, options)
     if options.smoke or options.find:
         sizes = [5000] if options.smoke else [int(size) for size in (options.sizes or "10000,1000000").split(",")]
-        failures += find_bench.run(programs, options.data, sizes, 1 if options.smoke else options.rounds,
+        failures += find_bench.run(binaries, options.data, sizes, 1 if options.smoke else options.rounds,
                                    options.smoke)
     for failure in failures:
         print("SHORT: " + failure)

@@ -11,7 +11,7 @@ def run(command, **kwargs):
     return subprocess.run(command, check=True, **kwargs)
 
 
-def binaries(build_dir, built):
+def programs(build_dir, built):
     """The programs measured; built by this script unless a build is given."""
     if not built:
         run(["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF"],

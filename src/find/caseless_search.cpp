@@ -14,15 +14,20 @@ constexpr std::array<unsigned char, 256> FoldTable = [] {
     return table;
 }();
 
-// The byte other than upper whose upper-case form it is, or upper itself.
-unsigned char OtherSpelling(unsigned char upper)
-{
-    for (std::size_t byte = 0; byte < FoldTable.size(); ++byte) {
-        if (FoldTable[byte] == upper && byte != upper)
-            return static_cast<unsigned char>(byte);
+// For each byte, the other byte with the same upper-case form, or the byte
+// itself where case does not apply.
+constexpr std::array<unsigned char, 256> OtherSpelling = [] {
+    std::array<unsigned char, 256> table {};
+    for (std::size_t byte = 0; byte < table.size(); ++byte)
+        table[byte] = static_cast<unsigned char>(byte);
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        if (FoldTable[byte] != byte) {
+            table[byte] = FoldTable[byte];
+            table[FoldTable[byte]] = static_cast<unsigned char>(byte);
+        }
     }
-    return upper;
-}
+    return table;
+}();
 
 bool MatchesAt(const CaselessSearch& search, const char* at)
 {
@@ -63,8 +68,8 @@ CaselessSearch MakeCaselessSearch(std::string_view literal)
     if (!search.needle.empty()) {
         auto first = static_cast<unsigned char>(search.needle.front());
         auto last = static_cast<unsigned char>(search.needle.back());
-        search.first = {first, OtherSpelling(first)};
-        search.last = {last, OtherSpelling(last)};
+        search.first = {first, OtherSpelling[first]};
+        search.last = {last, OtherSpelling[last]};
     }
     return search;
 }

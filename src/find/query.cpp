@@ -1,25 +1,15 @@
 #include "find/query.h"
 
+#include "find/caseless_search.h"
 #include "text/ascii.h"
 #include "text/text_helpers.h"
 #include "text/wildcards.h"
 
 namespace {
 
-// needle (upper-cased) in haystack, ignoring case.
 bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle)
 {
-    if (needle.empty())
-        return true;
-    for (std::size_t at = 0; at + needle.size() <= haystack.size(); ++at) {
-        std::size_t i = 0;
-        while (i < needle.size() &&
-            static_cast<char>(UpperByte(static_cast<unsigned char>(haystack[at + i]))) == needle[i])
-            ++i;
-        if (i == needle.size())
-            return true;
-    }
-    return false;
+    return FindCaseless(MakeCaselessSearch(needle), haystack) != std::string_view::npos;
 }
 
 bool FieldMatches(const std::optional<std::string>& pattern, std::string_view field)
