@@ -5,7 +5,8 @@
 #include <string>
 
 #include "find/catalogue_line.h"
-#include "find/cp437.h"
+#include "find/cp437_text.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(CatalogueLine, ClosingLinesAndEverythingElse)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClassifyCatalogueLine(c.line), c.kind) << c.line;
-    CalendarDay day = ClosingLineDate("----- Do 05.08.93 -----");
+    CalendarDate day = ClosingLineDate("----- Do 05.08.93 -----");
     EXPECT_EQ(day.year, 1993);
     EXPECT_EQ(ClosingLineDate("----- Mi 23.12.26 -----").year, 2026);
 }
@@ -95,9 +96,9 @@ TEST(CatalogueLine, TwoDigitYears)
     EXPECT_EQ(ParseShortDate("31.12.99").year, 1999);
     EXPECT_EQ(ParseShortDate("01.01.00").year, 2000);
     EXPECT_EQ(ParseShortDate("01.01.79").year, 2079);
-    EXPECT_FALSE(ParseShortDate("00.01.93").valid());
-    EXPECT_FALSE(ParseShortDate("01.13.93").valid());
-    EXPECT_FALSE(ParseShortDate("..04").valid());
+    EXPECT_FALSE(IsRealDate(ParseShortDate("00.01.93")));
+    EXPECT_FALSE(IsRealDate(ParseShortDate("01.13.93")));
+    EXPECT_FALSE(IsRealDate(ParseShortDate("..04")));
 }
 
 TEST(Cp437, EveryByteBecomesPrintableUtf8AndBack)

@@ -26,7 +26,6 @@ inline constexpr std::string_view ClosingLineStart = "----- ";
 inline constexpr std::string_view ClosingLineEnd = " -----";
 inline constexpr std::size_t DateStampLength = 11;
 inline constexpr std::size_t ClosingLineLength = ClosingLineStart.size() + DateStampLength + ClosingLineEnd.size();
-inline constexpr std::string_view WeekdayNames = "SoMoDiMiDoFrSa";
 
 // Columns (from 1) of an entry with a four-digit disk number and every
 // slice full length; a five-digit number moves each one place right.

@@ -7,12 +7,7 @@
 
 namespace {
 
-constexpr std::array<unsigned char, 256> FoldTable = [] {
-    std::array<unsigned char, 256> table {};
-    for (std::size_t byte = 0; byte < table.size(); ++byte)
-        table[byte] = UpperByte(static_cast<unsigned char>(byte));
-    return table;
-}();
+constexpr const std::array<unsigned char, 256>& FoldTable = UpperBytes;
 
 // For each byte, the other byte with the same upper-case form, or the byte
 // itself where case does not apply.

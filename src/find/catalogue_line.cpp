@@ -100,24 +100,12 @@ std::string_view EntryKindName(EntryKind kind)
     return "";
 }
 
-CalendarDay ParseShortDate(std::string_view text)
-{
-    if (!IsDateShape(text))
-        return {};
-    int day = (text[0] - '0') * 10 + (text[1] - '0');
-    int month = (text[3] - '0') * 10 + (text[4] - '0');
-    int year = (text[6] - '0') * 10 + (text[7] - '0');
-    if (day < 1 || day > 31 || month < 1 || month > 12)
-        return {};
-    return {year >= 80 ? 1900 + year : 2000 + year, month, day};
-}
-
 LineKind ClassifyCatalogueLine(std::string_view line)
 {
     if (DiskDigitsOf(line) != 0)
         return LineKind::Entry;
     if (line.size() == layout::ClosingLineLength && line.starts_with(layout::ClosingLineStart) &&
-        line.ends_with(layout::ClosingLineEnd) && ClosingLineDate(line).valid())
+        line.ends_with(layout::ClosingLineEnd) && IsRealDate(ClosingLineDate(line)))
         return LineKind::Closing;
     return LineKind::Other;
 }
@@ -179,14 +167,14 @@ EntryFields ParseEntry(std::string_view line)
     return fields;
 }
 
-CalendarDay ClosingLineDate(std::string_view line)
+CalendarDate ClosingLineDate(std::string_view line)
 {
     // "----- Do 05.08.93 -----": the weekday, a blank, the date.
     std::string_view stamp = line.substr(layout::ClosingLineStart.size(), layout::DateStampLength);
     if (stamp.size() != layout::DateStampLength || stamp[2] != ' ')
         return {};
     bool weekday_known = false;
-    for (std::size_t i = 0; i + 1 < layout::WeekdayNames.size(); i += 2)
-        weekday_known = weekday_known || layout::WeekdayNames.substr(i, 2) == stamp.substr(0, 2);
-    return weekday_known ? ParseShortDate(stamp.substr(3)) : CalendarDay {};
+    for (std::size_t i = 0; i + 1 < WeekdayNames.size(); i += 2)
+        weekday_known = weekday_known || WeekdayNames.substr(i, 2) == stamp.substr(0, 2);
+    return weekday_known ? ParseShortDate(stamp.substr(3)) : CalendarDate {};
 }

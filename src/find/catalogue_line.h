@@ -6,22 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/calendar_date.h"
+
 enum class LineKind : std::uint8_t { Entry, Closing, Other };
 enum class EntryKind : std::uint8_t { Mail, Jas, Cluster };
 
 std::string_view EntryKindName(EntryKind kind); // "mail", "jas", "cluster"
-
-// A calendar day; year 0 when there is none.
-struct CalendarDay {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    bool valid() const { return year != 0; }
-    int serial() const { return (year * 100 + month) * 100 + day; }
-};
-
-// "dd.mm.yy" as a day: years 80 to 99 are 19xx, 00 to 79 are 20xx.
-CalendarDay ParseShortDate(std::string_view text);
 
 // The fields of an entry, as views into its line (code page 437 bytes).
 struct EntryFields {
@@ -48,4 +38,4 @@ unsigned EntryDisk(std::string_view line);
 EntryFields ParseEntry(std::string_view line);
 
 // The date of a closing line ("----- Do 05.08.93 -----").
-CalendarDay ClosingLineDate(std::string_view line);
+CalendarDate ClosingLineDate(std::string_view line);

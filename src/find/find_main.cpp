@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "find/catalogue_line.h"
-#include "find/cp437.h"
+#include "find/cp437_text.h"
 #include "find/line_scanner.h"
 #include "find/output.h"
 #include "find/query.h"
@@ -47,10 +47,10 @@ std::optional<std::string> OptionalQueryText(const std::string& typed)
     return QueryText(typed);
 }
 
-CalendarDay QueryDate(const std::string& typed, const char* option)
+CalendarDate QueryDate(const std::string& typed, const char* option)
 {
-    CalendarDay day = ParseQueryDate(typed);
-    if (!day.valid())
+    CalendarDate day = ParseQueryDate(typed);
+    if (!IsRealDate(day))
         Fail(fmt::format("{} {}: not a date (YYYY-MM-DD or dd.mm.yy)", option, typed));
     return day;
 }
@@ -173,7 +173,7 @@ struct Search {
         pending_bytes.append(line);
     }
 
-    void EndRun(CalendarDay date)
+    void EndRun(CalendarDate date)
     {
         for (const KeptLine& kept : pending) {
             std::string_view line(pending_bytes.data() + kept.offset, kept.size);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "find/caseless_search.h"
+#include "text/ascii.h"
 
 namespace {
 
-constexpr char CtrlZ = '\x1A';
 // Small enough to stay in the processor's cache between the copy from the
 // kernel and the scan, large enough that reads are few.
 constexpr std::size_t ReadSize = 1 << 18;

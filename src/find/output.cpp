@@ -3,7 +3,7 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
-#include "find/cp437.h"
+#include "find/cp437_text.h"
 
 namespace {
 
@@ -57,13 +57,13 @@ void AppendCell(std::string& out, std::string_view cp437, std::size_t width)
 }
 
 // "YYYY-MM-DD", or nothing.
-void AppendIsoDate(std::string& out, const CalendarDay& day)
+void AppendIsoDate(std::string& out, const CalendarDate& day)
 {
-    if (day.valid())
+    if (IsRealDate(day))
         fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:04}-{:02}-{:02}"), day.year, day.month, day.day);
 }
 
-std::string IsoDate(const CalendarDay& day)
+std::string IsoDate(const CalendarDate& day)
 {
     std::string text;
     AppendIsoDate(text, day);
@@ -104,7 +104,7 @@ void Output::EntryHeader()
 
 void Output::Entry(const EntryFields& record, const EntryPlace& place, std::size_t group)
 {
-    CalendarDay day = ParseShortDate(record.date);
+    CalendarDate day = ParseShortDate(record.date);
     std::string_view kind = EntryKindName(record.kind);
     if (format == OutputFormat::Table) {
         auto end = std::back_inserter(buffer);
@@ -116,7 +116,7 @@ void Output::Entry(const EntryFields& record, const EntryPlace& place, std::size
         AppendCell(buffer, record.from, 8);
         AppendCell(buffer, record.to, 8);
         AppendCell(buffer, record.route, 8);
-        if (day.valid()) {
+        if (IsRealDate(day)) {
             AppendIsoDate(buffer, day);
             buffer.append("  ");
         } else {

@@ -15,14 +15,14 @@ enum class OutputFormat { Table, Tsv, Csv, Jsonl };
 // for an unfinished run).
 struct EntryPlace {
     std::size_t line = 0;
-    CalendarDay run_date;
+    CalendarDate run_date;
 };
 
 struct DiskSummary {
     unsigned disk = 0;
     std::size_t runs = 0;
     std::size_t entries = 0; // in its last run
-    CalendarDay last_run_date;
+    CalendarDate last_run_date;
     std::size_t mail = 0, jas = 0, cluster = 0; // in its last run
 };
 

@@ -16,7 +16,7 @@ bool FieldMatches(const std::optional<std::string>& pattern, std::string_view fi
 {
     // The pattern is upper-cased already; the field is folded as it is read.
     return !pattern || MatchesWildcards(*pattern, field, [](char c) {
-        return static_cast<char>(UpperByte(static_cast<unsigned char>(c)));
+        return static_cast<char>(UpperBytes[static_cast<unsigned char>(c)]);
     });
 }
 
@@ -25,8 +25,7 @@ bool FieldMatches(const std::optional<std::string>& pattern, std::string_view fi
 std::string UpperCased(std::string_view bytes)
 {
     std::string upper(bytes);
-    for (char& byte : upper)
-        byte = static_cast<char>(UpperByte(static_cast<unsigned char>(byte)));
+    UpperInPlace(upper.data(), upper.size());
     return upper;
 }
 
@@ -39,10 +38,10 @@ bool EntryMatches(const Query& query, std::string_view line, const EntryFields& 
     if (!FieldMatches(query.from, fields.from) || !FieldMatches(query.to, fields.to) ||
         !FieldMatches(query.route, fields.route) || !FieldMatches(query.name, fields.name))
         return false;
-    if (query.since.valid() || query.until.valid()) {
-        CalendarDay day = ParseShortDate(fields.date);
-        if (!day.valid() || (query.since.valid() && day.serial() < query.since.serial()) ||
-            (query.until.valid() && day.serial() > query.until.serial()))
+    if (IsRealDate(query.since) || IsRealDate(query.until)) {
+        CalendarDate day = ParseShortDate(fields.date);
+        if (!IsRealDate(day) || (IsRealDate(query.since) && DateSerial(day) < DateSerial(query.since)) ||
+            (IsRealDate(query.until) && DateSerial(day) > DateSerial(query.until)))
             return false;
     }
     if (query.subject && !ContainsIgnoringCase(fields.subject, *query.subject))
@@ -66,7 +65,7 @@ std::string_view RequiredLiteral(const Query& query)
     return longest;
 }
 
-CalendarDay ParseQueryDate(std::string_view text)
+CalendarDate ParseQueryDate(std::string_view text)
 {
     if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
         int year = 0, month = 0, day = 0;
@@ -77,9 +76,8 @@ CalendarDay ParseQueryDate(std::string_view text)
         year = std::stoi(std::string(text.substr(0, 4)));
         month = std::stoi(std::string(text.substr(5, 2)));
         day = std::stoi(std::string(text.substr(8, 2)));
-        if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1)
-            return {};
-        return {year, month, day};
+        CalendarDate date {year, month, day};
+        return IsRealDate(date) ? date : CalendarDate {};
     }
     return ParseShortDate(text);
 }

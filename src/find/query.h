@@ -15,7 +15,7 @@ struct Query {
     std::optional<std::string> subject;               // a substring of the subject
     std::optional<unsigned> first_disk, last_disk;
     std::optional<EntryKind> kind;
-    CalendarDay since, until; // on the entry's date, when valid
+    CalendarDate since, until; // on the entry's date, when valid
 };
 
 // The entry line's bytes upper-cased as the program does it.
@@ -29,4 +29,4 @@ bool EntryMatches(const Query& query, std::string_view line, const EntryFields& 
 std::string_view RequiredLiteral(const Query& query);
 
 // A day typed as YYYY-MM-DD or dd.mm.yy.
-CalendarDay ParseQueryDate(std::string_view text);
+CalendarDate ParseQueryDate(std::string_view text);

@@ -6,11 +6,11 @@
 #include "io/number_token.h"
 #include "io/pending_error.h"
 #include "io/stop_signals.h"
+#include "text/ascii.h"
 
 namespace {
 
 constexpr std::size_t TokenBytesThatCount = 32;
-constexpr unsigned char CtrlZ = 0x1A;
 constexpr unsigned char LineFeed = 0x0A;
 
 TextFile keyboard;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "io/stop_signals.h"
+#include "text/ascii.h"
 
 void Diagnose(const char* format, ...)
 {
@@ -23,11 +24,7 @@ void Diagnose(const char* format, ...)
         total = sizeof line - 2;
     // Paths may hold a file name from a directory listing; no control byte
     // of it may drive the terminal.
-    for (std::size_t i = Prefix; i < total; ++i) {
-        auto byte = static_cast<unsigned char>(line[i]);
-        if (byte < 0x20 || byte == 0x7F)
-            line[i] = '?';
-    }
+    ReplaceControlBytes(line + Prefix, total - Prefix);
     line[total++] = '\n';
     RetryAlways([&] { return write(STDERR_FILENO, line, total); });
 }

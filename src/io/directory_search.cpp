@@ -50,11 +50,7 @@ bool IsRegularFile(int directory, const dirent64& record)
 BoundedText<12> ShownName(std::string_view name)
 {
     BoundedText<12> shown = name;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        auto byte = static_cast<unsigned char>(shown.bytes[i]);
-        if (byte < 0x20 || byte == 0x7F)
-            shown.bytes[i] = '?';
-    }
+    ReplaceControlBytes(shown.bytes, shown.size());
     return shown;
 }
 

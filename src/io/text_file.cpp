@@ -11,12 +11,12 @@
 #include "io/host_path.h"
 #include "io/pending_error.h"
 #include "io/stop_signals.h"
+#include "text/ascii.h"
 
 namespace {
 
 constexpr unsigned char CarriageReturn = 0x0D;
 constexpr unsigned char LineFeed = 0x0A;
-constexpr unsigned char CtrlZ = 0x1A;
 
 // Turbo-style codes for a file used in the wrong mode; the program itself
 // never does that, but a caller's slip must not pass unnoticed.

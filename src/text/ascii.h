@@ -3,7 +3,29 @@
 // on bytes, never on the C library's locale-dependent classes.
 #pragma once
 
+#include <cstddef>
+
 constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 constexpr bool IsAsciiLetter(char c) { return IsAsciiUpper(c) || IsAsciiLower(c); }
+
+// DOS text ends at a Ctrl-Z.
+inline constexpr char CtrlZ = '\x1A';
+
+// The bytes below a blank, and DEL: shown, a CR or LF would split a line, a
+// Ctrl-Z would end a DOS text early, an escape would drive the terminal.
+constexpr bool IsControlByte(char c)
+{
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// Shows every control byte of bytes as "?", in place.
+constexpr void ReplaceControlBytes(char* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (IsControlByte(bytes[i]))
+            bytes[i] = '?';
+    }
+}

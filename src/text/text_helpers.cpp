@@ -10,8 +10,7 @@ BoundedText<2> TwoDigits(int value) { return ZeroPadNumber(static_cast<std::uint
 Text UpperText(std::string_view s)
 {
     Text upper = s;
-    for (std::size_t i = 0; i < upper.size(); ++i)
-        upper.bytes[i] = static_cast<char>(UpperByte(static_cast<unsigned char>(upper.bytes[i])));
+    UpperInPlace(upper.bytes, upper.size());
     return upper;
 }
 
@@ -27,7 +26,6 @@ BoundedText<5> ZeroPadNumber(std::uint16_t value, int width)
 
 Text DateStampOf(const CalendarDate& date)
 {
-    static constexpr std::string_view WeekdayNames = "SoMoDiMiDoFrSa";
     int weekday = date.weekday >= 0 && date.weekday <= 6 ? date.weekday : 0;
     return Join(Slice(WeekdayNames, static_cast<std::size_t>(2 * weekday), 2), " ", TwoDigits(date.day), ".",
         TwoDigits(date.month), ".", TwoDigits(date.year));

@@ -1,19 +1,13 @@
 // The small text helpers that the rest of the program shares.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
 #include "text/ascii.h"
 #include "text/bounded_text.h"
-
-// A calendar date as the platform reports it.
-struct CalendarDate {
-    int year = 1980;
-    int month = 1;   // 1 to 12
-    int day = 1;     // 1 to 31
-    int weekday = 2; // 0 = Sunday to 6 = Saturday
-};
+#include "text/calendar_date.h"
 
 // byte upper-cased as the program does it: a to z and the code page 437
 // umlauts ä, ö, ü; every other byte stays as it is.
@@ -27,6 +21,21 @@ constexpr unsigned char UpperByte(unsigned char byte)
     case 0x81: return 0x9A; // ü
     default: return byte;
     }
+}
+
+// Every byte's upper-case form, for loops that fold many bytes.
+inline constexpr std::array<unsigned char, 256> UpperBytes = [] {
+    std::array<unsigned char, 256> table {};
+    for (std::size_t byte = 0; byte < table.size(); ++byte)
+        table[byte] = UpperByte(static_cast<unsigned char>(byte));
+    return table;
+}();
+
+// Upper-cases count bytes in place, as UpperByte does.
+constexpr void UpperInPlace(char* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>(UpperBytes[static_cast<unsigned char>(bytes[i])]);
 }
 
 // s with a to z and the code page 437 umlauts ä, ö, ü upper-cased; every

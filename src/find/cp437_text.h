@@ -1,15 +1,8 @@
-// Code page 437, the DOS character set of the catalogue, and UTF-8, the
-// terminal's.
+// Whole texts between code page 437 and UTF-8, for mirvel-find's strings.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-
-// The UTF-8 text each of the 256 bytes shows as on a DOS screen. No byte
-// becomes a control character: 0x01-0x1F and 0x7F are the screen's glyphs
-// (☺ ☻ ♥ ... ⌂), and 0x00, which the screen showed as nothing, is a blank.
-std::string_view Cp437ByteAsUtf8(unsigned char byte);
 
 // Appends bytes, turned from code page 437 into UTF-8, to out.
 void AppendCp437AsUtf8(std::string& out, std::string_view bytes);
