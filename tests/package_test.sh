@@ -10,6 +10,10 @@ fail() { echo "package test: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ -x "$work/prefix/bin/mirvel" ] || fail "cmake --install gave no bin/mirvel"
 [ -f "$work/prefix/share/man/man1/mirvel.1" ] || fail "cmake --install gave no share/man/man1/mirvel.1"
+for command in mirvel mirvel-find; do
+    [ -f "$work/prefix/share/bash-completion/completions/$command" ] ||
+        fail "cmake --install gave no share/bash-completion/completions/$command"
+done
 
 (cd "$build" && cpack -G DEB -B "$work/out" >/dev/null) || fail "cpack -G DEB failed"
 deb=$(ls "$work"/out/mirvel_*.deb)
@@ -18,7 +22,8 @@ arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "mirvel_${version}-1_${arch}.deb" ] || fail "unexpected name $(basename "$deb")"
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/mirvel ./usr/bin/mirvel-find ./usr/share/man/man1/mirvel.1.gz \
-    ./usr/share/man/man1/mirvel-find.1.gz ./usr/share/doc/mirvel/copyright; do
+    ./usr/share/man/man1/mirvel-find.1.gz ./usr/share/doc/mirvel/copyright \
+    ./usr/share/bash-completion/completions/mirvel ./usr/share/bash-completion/completions/mirvel-find; do
     echo "$contents" | grep -q " $path\$" || fail "$path missing from the package"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = mirvel ] || fail "wrong package name"
