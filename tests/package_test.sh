@@ -31,7 +31,7 @@ done
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "wrong architecture"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no shared-library dependencies"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
-[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
+dpkg-deb -f "$deb" Description | grep -q mirvel-find || fail "the description does not name mirvel-find"
 
 dpkg -x "$deb" "$work/root"
 expected=$(printf '\nusage: MIRVEL /Ssource_path /Ddest_file\n\n')
