@@ -189,11 +189,6 @@ TEST_F(DocumentedExamples, TheManualPagesExamplesPrintWhatTheyShow)
     // mirvel(1): the example disk catalogued into afu.txt, and cat. The
     // pages show the day of its closing line, whatever day the README shows.
     std::vector<std::string> page = rendered("mirvel.1");
-    std::string text;
-    for (const auto& line : page)
-        text += line + "\n";
-    day = DayShownIn(text);
-    ASSERT_FALSE(day.empty()) << "mirvel(1) shows no closing line";
     auto start = std::find_if(page.begin(), page.end(),
         [](const std::string& line) { return line.ends_with("$ printf '12\\n' | mirvel /Sexamples/disk /Dafu.txt"); });
     ASSERT_NE(start, page.end()) << "mirvel(1) shows no run of the example disk";
@@ -204,6 +199,11 @@ TEST_F(DocumentedExamples, TheManualPagesExamplesPrintWhatTheyShow)
         if (line->find("-----") != std::string::npos)
             break;
     }
+    std::string text;
+    for (const auto& line : shown)
+        text += line + "\n";
+    day = DayShownIn(text);
+    ASSERT_FALSE(day.empty()) << "mirvel(1)'s run of the example disk shows no closing line";
     EXPECT_EQ(Sorted(shown), Sorted(LinesOf(Catalogue("12", "afu.txt"))));
 
     // mirvel-find(1): afu.txt as above, twice.txt the disk as 12 and as 13.
