@@ -63,6 +63,8 @@ struct Drives {
             options.arguments = arguments;
             return RunMirvel(options);
         }
+        // The leak checker cannot work under ptrace.
+        options.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
         options.arguments = std::move(tracer);
         options.arguments.push_back(MIRVEL_EXECUTABLE);
         options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
