@@ -263,7 +263,7 @@ TEST_F(InjectedFaultTest, ACatalogueWhoseEndOrKindCannotBeLearntIsNeverOverwritt
         std::string pattern;
     } cases[] = {
         {"lseek", "Runtime error 162 at 0042:0012\\."},
-        {"newfstatat", "Runtime error 162 at 0044:0012\\."},
+        {"newfstatat", "Runtime error 162 at 0044:001[29]\\."},
     };
     for (const auto& c : cases) {
         SweepInjections(

@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -130,6 +131,79 @@ TEST_F(OverlappingRunsTest, EightRunsAtOnceEachAddExactlyTheirOwnLines)
             ExpectEveryRunWhole(old, context);
             EXPECT_EQ(PermissionBits(catalogue) & 0222u, 0u) << context << ": read-only after the last run";
         }
+    }
+}
+
+// A run that finds no catalogue to lock, and then opens the one another run
+// has just made, waits for that run on the file it opened. Its first open of
+// the catalogue is held up for a second (strace), while the other run
+// creates the file and walks its disk slowly, every open delayed: without
+// the lock on the opened file the late run would write into the middle of
+// the other run's lines.
+TEST_F(CatalogueRunTest, ARunThatOpensACatalogueMadeMeanwhileWaitsForItsMaker)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed (Debian package strace)";
+    constexpr int MakerFiles = 100;
+    constexpr int LateFiles = 20;
+    const std::string maker_disk = directory / "maker";
+    const std::string late_disk = directory / "late";
+    for (const auto& [disk, files, run] : {std::tuple {maker_disk, MakerFiles, 2}, {late_disk, LateFiles, 1}}) {
+        mkdir(disk.c_str(), 0755);
+        for (int file = 0; file < files; ++file)
+            WriteBytes(disk + "/M" + std::to_string(file) + ".TXT",
+                "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 1234z #4711 123 Bytes\r\nRun " + std::to_string(run) + " file " +
+                    std::to_string(file) + "\r\n");
+    }
+    const std::string late_log = directory / "late.log";
+    // The late run must find no file at its lock and the maker's file at its
+    // open; on a machine too busy for that window the runs are tried again.
+    bool window_met = false;
+    ProcessResult late, maker;
+    for (int attempt = 0; attempt < 3 && !window_met; ++attempt) {
+        unlink(catalogue.c_str());
+        std::thread late_run([&] {
+            ProcessOptions options;
+            options.arguments = {"/usr/bin/strace", "-qq", "-o", late_log, "-P", catalogue, "-e",
+                "inject=openat:delay_enter=1000000:when=1", MIRVEL_EXECUTABLE, "/S" + late_disk, "/D" + catalogue};
+            options.input = "1\n";
+            options.environment = PinnedDate();
+            options.errors_to_terminal = true; // where the run says that it waits
+            late = RunProgram(options);
+        });
+        ProcessOptions options;
+        options.arguments = {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=openat", "-e",
+            "inject=openat:delay_enter=20000", MIRVEL_EXECUTABLE, "/S" + maker_disk, "/D" + catalogue};
+        options.input = "2\n";
+        options.input_delay_ms = 300; // after the late run has looked for a file to lock
+        options.environment = PinnedDate();
+        maker = RunProgram(options);
+        late_run.join();
+        std::istringstream log(ReadBytes(late_log));
+        std::string first_call, line, first_open;
+        std::getline(log, first_call);
+        while (first_open.empty() && std::getline(log, line)) {
+            if (line.rfind("openat(", 0) == 0)
+                first_open = line;
+        }
+        window_met = first_call.find("ENOENT") != std::string::npos && !first_open.empty() &&
+            first_open.find("ENOENT") == std::string::npos;
+    }
+    ASSERT_TRUE(window_met) << "the late run never opened a catalogue made after its lock attempt";
+    ASSERT_EQ(maker.exit_status, 0) << maker.errors;
+    ASSERT_EQ(late.exit_status, 0) << late.errors;
+    const std::string waiting = "mirvel: waiting for another run on " + catalogue;
+    EXPECT_NE(late.errors.find(waiting), std::string::npos) << late.errors;
+    EXPECT_EQ(late.errors.find(waiting), late.errors.rfind(waiting)) << "said once: " << late.errors;
+
+    // The maker's lines, then the late run's, each ended by its closing line.
+    std::vector<std::string> lines = SplitLines(Catalogue());
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(MakerFiles + 1 + LateFiles + 1));
+    std::size_t line = 0;
+    for (const auto& [disk, files] : {std::pair {"0002 ", MakerFiles}, {"0001 ", LateFiles}}) {
+        for (int file = 0; file < files; ++file, ++line)
+            EXPECT_EQ(lines[line].substr(0, 5), disk) << "line " << line << ": " << lines[line];
+        EXPECT_EQ(lines[line++] + "\r\n", PinnedClosingLine);
     }
 }
 

@@ -380,15 +380,34 @@ void CreateEmpty(TextFile& file)
 
 void OpenForAppend(TextFile& file)
 {
+    OpenForAppendUnstarted(file);
+    StartAppending(file);
+}
+
+void OpenForAppendUnstarted(TextFile& file)
+{
     int handle = OpenForWriting(file, O_RDWR, OperationOpen);
     if (handle < 0)
         return;
-    std::int64_t start = file.is_device ? 0 : ApplyCtrlZRule(file, handle);
+    // Not registered for a stop yet: with no start known, settling the file
+    // could only cut what is already in it.
+    file.handle = handle;
+    file.mode = FileMode::WritingNotStarted;
+    ResetBuffer(file);
+}
+
+void StartAppending(TextFile& file)
+{
+    if (ErrorPending() || file.mode != FileMode::WritingNotStarted)
+        return;
+    std::int64_t start = file.is_device ? 0 : ApplyCtrlZRule(file, file.handle);
     if (start < 0) {
-        close(handle);
+        close(file.handle);
+        file.handle = -1;
+        file.mode = FileMode::Closed;
         return;
     }
-    StartWriting(file, handle, start);
+    StartWriting(file, file.handle, start);
 }
 
 void ContinueAtEnd(TextFile& file)

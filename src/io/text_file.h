@@ -15,7 +15,9 @@
 
 inline constexpr std::size_t TextFileBufferSize = 128;
 
-enum class FileMode : std::uint8_t { Closed, Reading, Writing };
+// WritingNotStarted: open for writing, but where this run's writing starts
+// is not known yet, so nothing may be written (see OpenForAppendUnstarted).
+enum class FileMode : std::uint8_t { Closed, Reading, Writing, WritingNotStarted };
 
 struct TextFile {
     PathText path;                // DOS form, translated at every host call
@@ -73,6 +75,14 @@ void CreateEmpty(TextFile& file);
 // host's code when the file's kind or size cannot be learnt: writing never
 // starts anywhere but at the end.
 void OpenForAppend(TextFile& file);
+
+// OpenForAppend in two steps, for a caller that must do something with the
+// open file (lock it) before its tail is read: the first opens the file and
+// learns whether it is a device, and nothing can be written yet; the second
+// applies the Ctrl-Z rule and starts writing there. A stop in between leaves
+// the file as it was.
+void OpenForAppendUnstarted(TextFile& file);
+void StartAppending(TextFile& file);
 
 // After another program may have added to a file open for writing (it was
 // waited for), this run's writing starts at the file's end as it is now.
