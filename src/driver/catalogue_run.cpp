@@ -72,7 +72,7 @@ void OpenCatalogue(const RunSettings& settings)
                 continue; // another run made it after this run's open
             FatalError(error.code, error.operation, SiteCatalogueOpen);
         }
-        CreateEmpty(catalogue);
+        CreateEmptyUnstarted(catalogue);
         error = TakePendingError();
         if (error.code == CodeFileExists && FileExists(settings.CatalogPath) && !last_attempt)
             continue; // another run made it first: append to it after that run
@@ -82,7 +82,7 @@ void OpenCatalogue(const RunSettings& settings)
         // written to it already.
         LockOpenedCatalogue(catalogue_lock, catalogue);
         CheckIo(SiteCatalogueLock);
-        ContinueAtEnd(catalogue);
+        StartAtEnd(catalogue);
         CheckIo(SiteCatalogueCreate);
         return;
     }
