@@ -77,6 +77,9 @@ TEST_F(CatalogueRunTest, OnlyUpperCaseExeNamesArePassedOver)
     AddSource("SETUP.EXE", MessageFile);
     AddSource("GAME.EXE.TXT", MessageFile);
     AddSource("setup.exe", MessageFile);
+    // The test is made on the whole name, not on the 12 characters shown.
+    AddSource("ABCDEFGHIJ.EXE", MessageFile);
+    AddSource("LONG_NAME_12.EXE", MessageFile);
     ProcessResult result = Run();
     ASSERT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, Prompt + "setup.exe\n");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mirvel_version.h"
 #include "run_fixture.h"
 #include "test_support.h"
 

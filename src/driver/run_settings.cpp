@@ -3,6 +3,7 @@
 #include "driver/check_sites.h"
 #include "io/console.h"
 #include "io/fatal_stop.h"
+#include "mirvel_version.h"
 #include "text/text_helpers.h"
 
 RunSettings ReadRunSettings(std::span<const char* const> parameters)
