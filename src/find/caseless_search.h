@@ -1,5 +1,13 @@
 // A search of raw code page 437 bytes for a literal, ignoring case the way
 // the program upper-cases (a-z and the three umlauts).
+//
+// The candidate filter looks for the literal's two rarest bytes (by how
+// often they occur in catalogue text), each in both spellings, at their
+// distance, as many text bytes at a time as the processor's widest vector
+// holds; only positions that pass are compared in full. When full
+// comparisons pile up (a literal that is mostly one letter on a line of
+// that letter), the rest of the text is searched by the two-way algorithm,
+// so the worst case stays linear: a constant times text plus literal.
 #pragma once
 
 #include <array>
@@ -7,15 +15,33 @@
 #include <string>
 #include <string_view>
 
+#include "text/two_way_search.h"
+
 struct CaselessSearch {
     std::string needle; // upper-cased
-    // Both spellings of the needle's first and last byte (the same byte
-    // twice where case does not apply).
-    std::array<unsigned char, 2> first {};
-    std::array<unsigned char, 2> last {};
+    // The positions in the needle of its two rarest bytes (the same position
+    // for a needle of one byte), and both spellings of each byte.
+    std::array<std::size_t, 2> rare_at {};
+    std::array<std::array<unsigned char, 2>, 2> rare_spellings {};
+    TwoWayFactors factors;
 };
 
 CaselessSearch MakeCaselessSearch(std::string_view literal);
 
 // The offset of the first occurrence in text at or after start, or npos.
 std::size_t FindCaseless(const CaselessSearch& search, std::string_view text, std::size_t start = 0);
+
+// The ways the search can run. FindCaseless takes the widest vector the
+// processor has, chosen once when the program starts; tests run each.
+enum class CaselessPath { TwoWay, Bytes, Sse2, Avx2 };
+
+// False for a vector path that this processor (or this build's target)
+// lacks.
+bool CaselessPathAvailable(CaselessPath path);
+
+// The search by one path; an unavailable vector path searches byte by byte.
+std::size_t FindCaselessBy(
+    CaselessPath path, const CaselessSearch& search, std::string_view text, std::size_t start = 0);
+
+// How common an upper-cased byte is in catalogue text: higher is commoner.
+unsigned char CatalogueByteRank(unsigned char upper);
