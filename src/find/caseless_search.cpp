@@ -233,7 +233,7 @@ Finder WidestFinder()
 }
 
 // The answers every path gives alike: true when these settle the search.
-bool Trivial(const CaselessSearch& search, std::string_view text, std::size_t start, std::size_t& found)
+bool SettledWithoutSearch(const CaselessSearch& search, std::string_view text, std::size_t start, std::size_t& found)
 {
     if (start > text.size()) {
         found = std::string_view::npos;
@@ -251,8 +251,6 @@ bool Trivial(const CaselessSearch& search, std::string_view text, std::size_t st
 }
 
 } // namespace
-
-unsigned char CatalogueByteRank(unsigned char upper) { return Ranks[upper]; }
 
 CaselessSearch MakeCaselessSearch(std::string_view literal)
 {
@@ -292,7 +290,7 @@ std::size_t FindCaseless(const CaselessSearch& search, std::string_view text, st
 {
     static const Finder widest = WidestFinder();
     std::size_t found = std::string_view::npos;
-    return Trivial(search, text, start, found) ? found : widest(search, text, start);
+    return SettledWithoutSearch(search, text, start, found) ? found : widest(search, text, start);
 }
 
 bool CaselessPathAvailable(CaselessPath path)
@@ -314,5 +312,5 @@ bool CaselessPathAvailable(CaselessPath path)
 std::size_t FindCaselessBy(CaselessPath path, const CaselessSearch& search, std::string_view text, std::size_t start)
 {
     std::size_t found = std::string_view::npos;
-    return Trivial(search, text, start, found) ? found : FinderFor(path)(search, text, start);
+    return SettledWithoutSearch(search, text, start, found) ? found : FinderFor(path)(search, text, start);
 }

@@ -42,6 +42,3 @@ bool CaselessPathAvailable(CaselessPath path);
 // The search by one path; an unavailable vector path searches byte by byte.
 std::size_t FindCaselessBy(
     CaselessPath path, const CaselessSearch& search, std::string_view text, std::size_t start = 0);
-
-// How common an upper-cased byte is in catalogue text: higher is commoner.
-unsigned char CatalogueByteRank(unsigned char upper);

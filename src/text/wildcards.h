@@ -67,14 +67,18 @@ constexpr bool MatchesWildcards(std::string_view pattern, std::string_view name,
     const std::string_view before_tail(name.data(), name.size() - tail.size());
     std::size_t at = head.size();
     for (std::size_t begin = first_star + 1; begin < last_star;) {
+        // A run of stars is one star; stepping over it here is what keeps
+        // ten thousand stars cheap.
+        if (pattern[begin] == '*') {
+            ++begin;
+            continue;
+        }
         const std::size_t star = pattern.find('*', begin);
         const std::string_view piece(pattern.data() + begin, star - begin);
-        if (!piece.empty()) {
-            const std::size_t found = wildcards::FindPiece(piece, before_tail, at, fold);
-            if (found == none)
-                return false;
-            at = found + piece.size();
-        }
+        const std::size_t found = wildcards::FindPiece(piece, before_tail, at, fold);
+        if (found == none)
+            return false;
+        at = found + piece.size();
         begin = star + 1;
     }
     return true;
