@@ -294,7 +294,8 @@ void FuzzCaselessSearch(const std::uint8_t* data, std::size_t size)
     CaselessSearch search = MakeCaselessSearch(literal);
     if (FindCaseless(search, text, start) != expected)
         Mismatch("caseless search");
-    for (CaselessPath path : {CaselessPath::TwoWay, CaselessPath::Bytes, CaselessPath::Sse2, CaselessPath::Avx2}) {
+    for (CaselessPath path :
+        {CaselessPath::TwoWay, CaselessPath::Bytes, CaselessPath::Sse2, CaselessPath::Avx2, CaselessPath::Avx512}) {
         if (CaselessPathAvailable(path) && FindCaselessBy(path, search, text, start) != expected)
             Mismatch("caseless search by one path");
     }

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr CaselessPath AllPaths[] = {CaselessPath::TwoWay, CaselessPath::Bytes, CaselessPath::Sse2, CaselessPath::Avx2};
+constexpr CaselessPath AllPaths[] = {
+    CaselessPath::TwoWay, CaselessPath::Bytes, CaselessPath::Sse2, CaselessPath::Avx2, CaselessPath::Avx512};
 
 const char* NameOf(CaselessPath path)
 {
@@ -20,6 +21,7 @@ const char* NameOf(CaselessPath path)
     case CaselessPath::Bytes: return "bytes";
     case CaselessPath::Sse2: return "SSE2";
     case CaselessPath::Avx2: return "AVX2";
+    case CaselessPath::Avx512: return "AVX-512";
     }
     return "?";
 }
@@ -98,13 +100,13 @@ TEST(CaselessSearch, FindsWhatTheDefinitionFinds)
 
 TEST(CaselessSearch, FindsTheLiteralAtEveryPlaceAroundTheVectors)
 {
-    // Every length of text up to past two AVX2 vectors, the literal at
+    // Every length of text up to past one AVX-512 vector, the literal at
     // every place in it: the first and the last position, each side of a
     // vector's edge, and in the last vector that overlaps the one before.
     for (std::string literal : {"q", "Qu", "zEphyRine",
              "\x84pfel und \x94l f\x81r 13 \x9A"
              "ben"}) {
-        for (std::size_t length = literal.size(); length <= 80; ++length) {
+        for (std::size_t length = literal.size(); length <= 140; ++length) {
             for (std::size_t at = 0; at + literal.size() <= length; ++at) {
                 std::string text(length, '.');
                 text.replace(at, literal.size(), Upper(literal));

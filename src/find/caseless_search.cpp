@@ -202,6 +202,44 @@ __attribute__((target("avx2"))) std::size_t FindAvx2(
     return std::string_view::npos;
 }
 
+// The same with 64 positions at a time, where the processor has AVX-512BW.
+__attribute__((target("avx512bw"))) std::size_t FindAvx512(
+    const CaselessSearch& search, std::string_view text, std::size_t start)
+{
+    constexpr std::size_t Width = 64;
+    Scan scan {search, text, start, text.size() - search.needle.size() + 1};
+    if (scan.end - start < Width)
+        return FindBytesFrom(scan, start);
+    const auto& spellings = search.rare_spellings;
+    const __m512i first_a = _mm512_set1_epi8(static_cast<char>(spellings[0][0]));
+    const __m512i first_b = _mm512_set1_epi8(static_cast<char>(spellings[0][1]));
+    const __m512i second_a = _mm512_set1_epi8(static_cast<char>(spellings[1][0]));
+    const __m512i second_b = _mm512_set1_epi8(static_cast<char>(spellings[1][1]));
+    const unsigned char* first_bytes = Bytes(text) + search.rare_at[0];
+    const unsigned char* second_bytes = Bytes(text) + search.rare_at[1];
+    std::size_t found = std::string_view::npos;
+    std::size_t at = start;
+    for (; at + Width <= scan.end; at += Width) {
+        __m512i first = _mm512_loadu_si512(first_bytes + at);
+        __m512i second = _mm512_loadu_si512(second_bytes + at);
+        std::uint64_t bits = (_mm512_cmpeq_epi8_mask(first, first_a) | _mm512_cmpeq_epi8_mask(first, first_b)) &
+            (_mm512_cmpeq_epi8_mask(second, second_a) | _mm512_cmpeq_epi8_mask(second, second_b));
+        if (bits != 0 && Settled(scan, at, bits, found))
+            return found;
+    }
+    if (at < scan.end) {
+        std::size_t base = scan.end - Width;
+        __m512i first = _mm512_loadu_si512(first_bytes + base);
+        __m512i second = _mm512_loadu_si512(second_bytes + base);
+        std::uint64_t bits = (_mm512_cmpeq_epi8_mask(first, first_a) | _mm512_cmpeq_epi8_mask(first, first_b)) &
+            (_mm512_cmpeq_epi8_mask(second, second_a) | _mm512_cmpeq_epi8_mask(second, second_b));
+        bits &= ~std::uint64_t {0} << (at - base);
+        if (bits != 0 && Settled(scan, base, bits, found))
+            return found;
+    }
+    return std::string_view::npos;
+}
+
 #endif
 
 using Finder = std::size_t (*)(const CaselessSearch&, std::string_view, std::size_t);
@@ -214,9 +252,11 @@ Finder FinderFor(CaselessPath path)
 #if defined(__x86_64__)
     case CaselessPath::Sse2: return FindSse2;
     case CaselessPath::Avx2: return __builtin_cpu_supports("avx2") ? FindAvx2 : FindBytes;
+    case CaselessPath::Avx512: return __builtin_cpu_supports("avx512bw") ? FindAvx512 : FindBytes;
 #else
     case CaselessPath::Sse2:
-    case CaselessPath::Avx2: return FindBytes;
+    case CaselessPath::Avx2:
+    case CaselessPath::Avx512: return FindBytes;
 #endif
     }
     return FindBytes;
@@ -226,6 +266,8 @@ Finder WidestFinder()
 {
 #if defined(__x86_64__)
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw"))
+        return FinderFor(CaselessPath::Avx512);
     return FinderFor(__builtin_cpu_supports("avx2") ? CaselessPath::Avx2 : CaselessPath::Sse2);
 #else
     return FinderFor(CaselessPath::Bytes);
@@ -301,9 +343,11 @@ bool CaselessPathAvailable(CaselessPath path)
 #if defined(__x86_64__)
     case CaselessPath::Sse2: return true;
     case CaselessPath::Avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
+    case CaselessPath::Avx512: __builtin_cpu_init(); return __builtin_cpu_supports("avx512bw");
 #else
     case CaselessPath::Sse2:
-    case CaselessPath::Avx2: return false;
+    case CaselessPath::Avx2:
+    case CaselessPath::Avx512: return false;
 #endif
     }
     return false;

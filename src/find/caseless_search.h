@@ -32,8 +32,10 @@ CaselessSearch MakeCaselessSearch(std::string_view literal);
 std::size_t FindCaseless(const CaselessSearch& search, std::string_view text, std::size_t start = 0);
 
 // The ways the search can run. FindCaseless takes the widest vector the
-// processor has, chosen once when the program starts; tests run each.
-enum class CaselessPath { TwoWay, Bytes, Sse2, Avx2 };
+// processor has (AVX-512BW, AVX2, else SSE2, which every x86-64 has; byte by
+// byte on other processors), chosen once when the program starts; tests run
+// each.
+enum class CaselessPath { TwoWay, Bytes, Sse2, Avx2, Avx512 };
 
 // False for a vector path that this processor (or this build's target)
 // lacks.
