@@ -4,10 +4,12 @@
 // The candidate filter looks for the literal's two rarest bytes (by how
 // often they occur in catalogue text), each in both spellings, at their
 // distance, as many text bytes at a time as the processor's widest vector
-// holds; only positions that pass are compared in full. When full
-// comparisons pile up (a literal that is mostly one letter on a line of
-// that letter), the rest of the text is searched by the two-way algorithm,
-// so the worst case stays linear: a constant times text plus literal.
+// holds; only positions that pass are compared in full. Worst case: when
+// the bytes compared at failed candidates exceed 256 plus twice the text
+// passed (a literal that is mostly one letter on a line of that letter),
+// the rest of the text is searched by the two-way algorithm, at most two
+// comparisons per text byte plus the literal. So the cost is linear in
+// text plus literal, whatever either holds.
 #pragma once
 
 #include <array>
