@@ -6,7 +6,10 @@ directories once (outside the timing), then times mirvel, the floor program
 and `find | xargs head` interleaved, round after round, and reports medians,
 system calls per file, peak memory and heap allocations.
 
-mirvel-find (--find) against grep and iconv on a generated catalogue.
+mirvel-find (--find) against rg, grep, iconv and wc on a generated catalogue,
+each the quickest of interleaved rounds, then the hostile inputs (a 100 MB
+line from a pipe, a 20 KB word on a 2 MB line, 10,000 stars, an unfinished
+run as CSV, --duplicates with every entry twice, /dev/zero) with their marks.
 
     python3 bench/bench.py                 # mirvel: 1,000, 10,000 and 100,000 files
     python3 bench/bench.py --find          # mirvel-find: 10,000 and 1,000,000 entries

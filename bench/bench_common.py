@@ -37,21 +37,21 @@ def remove(path):
         os.unlink(path)
 
 
-def least_peak_memory_kib(command, output, stdin=b"", answer=None):
+def least_peak_memory_kib(command, output, stdin=b"", answer=None, readings=7):
     """The peak of a run that writes output (removed first); answer takes its standard output."""
-    # The least of seven runs: the kernel's count wobbles by up to a few
-    # hundred KiB from run to run (where the loader places things), whatever
-    # the program does, and that noise only ever adds.
-    readings = []
-    for _ in range(7):
+    # The least of several runs (seven unless told): the kernel's count
+    # wobbles by up to a few hundred KiB from run to run (where the loader
+    # places things), whatever the program does, and that noise only ever adds.
+    peaks = []
+    for _ in range(readings):
         remove(output)
         with open(answer or os.devnull, "wb") as out:
             result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, input=stdin, stdout=out,
                                     stderr=subprocess.PIPE)
         if result.returncode not in (0, 1):
             raise RuntimeError("%s: status %d, %s" % (command, result.returncode, result.stderr.decode()))
-        readings.append(int(result.stderr.decode().strip().splitlines()[-1]))
-    return min(readings)
+        peaks.append(int(result.stderr.decode().strip().splitlines()[-1]))
+    return min(peaks)
 
 
 def machine():

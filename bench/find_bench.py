@@ -1,14 +1,20 @@
-"""Benchmark of mirvel-find on a generated catalogue, against grep and iconv.
+"""Benchmark of mirvel-find on a generated catalogue, against rg, grep, iconv and wc.
 
 The catalogue holds entries of all three layouts, written as mirvel writes
 them (CR LF, code page 437 umlauts, a closing line after every run, some
 disks catalogued twice), and one entry in a thousand holds a rare word in
 its subject. Every program writes its answer to a file: GNU grep stops at
 its first match when its output is /dev/null.
+
+Then the inputs that once cost time or memory out of all proportion, each
+with its mark: a line of 100 MB from a pipe and from a file, a 20 KB word on
+a 2 MB line, patterns of 10,000 stars, an unfinished run of a million
+entries as CSV, --duplicates where every entry stands twice, and /dev/zero.
 """
 import os
 import random
-import statistics
+import resource
+import shutil
 import subprocess
 import time
 
@@ -16,6 +22,12 @@ from bench_common import least_peak_memory_kib, remove
 
 RARE_WORD = "ZEPHYRINE"
 ENTRIES_PER_RUN = 1000
+MIB = 1024
+
+# Whatever a program under test does, the machine is shared: no run may
+# take more address space than this (a reader that holds an endless line
+# stops here instead of taking the machine's memory).
+ADDRESS_SPACE_LIMIT = 4 << 30
 
 WORDS = [b"Keplerdaten", b"AO-13", b"Bahndaten", b"fuer", b"Suche", b"Schaltplan", b"2m-Endstufe", b"Transponder",
          b"ab", b"UTC", b"wieder", b"aktiv", b"Treffen", b"OV", b"Relais", b"Antenne", b"Contest", b"Ergebnisse",
@@ -66,6 +78,19 @@ def entry_on(rng, disk, name, rare):
     return head + b"                  Cluster                 " + text[:41]
 
 
+def closing_line(run):
+    weekday = b"SoMoDiMiDoFrSa"[2 * (run % 7):2 * (run % 7) + 2]
+    return b"----- %s %02d.%02d.%02d -----" % (weekday, run % 28 + 1, run % 12 + 1, 26)
+
+
+def write_once(path, lines, end=b"\r\n\x1a"):
+    """Writes the lines as a DOS text, once: a file that exists is kept."""
+    temporary = path + ".partial"
+    with open(temporary, "wb") as out:
+        out.write(b"\r\n".join(lines) + end)
+    os.replace(temporary, path)
+
+
 def generate(path, entries):
     """Writes the catalogue once; the same seed gives the same bytes."""
     if os.path.exists(path):
@@ -82,39 +107,273 @@ def generate(path, entries):
         for _ in range(min(ENTRIES_PER_RUN, entries - written)):
             lines.append(entry(rng, disk, written, written % 1000 == 500, kept))
             written += 1
-        weekday = b"SoMoDiMiDoFrSa"[2 * (run % 7):2 * (run % 7) + 2]
-        lines.append(b"----- %s %02d.%02d.%02d -----" % (weekday, run % 28 + 1, run % 12 + 1, 26))
+        lines.append(closing_line(run))
         run += 1
-    temporary = path + ".partial"
-    with open(temporary, "wb") as out:
-        out.write(b"\r\n".join(lines) + b"\r\n\x1a")
-    os.replace(temporary, path)
+    write_once(path, lines)
 
 
-def answer(command, output):
+def generate_unfinished(path, entries):
+    """One run of a single disk that never got its closing line."""
+    if os.path.exists(path):
+        return
+    rng = random.Random(4370)
+    write_once(path, [entry_on(rng, 1, b"%-12s" % (b"M%07d.TXT" % n), n % 1000 == 500) for n in range(entries)],
+               end=b"\r\n")
+
+
+def generate_twice(path, entries):
+    """Every text on two disks: the runs of the first half again, each under another disk number."""
+    if os.path.exists(path):
+        return
+    rng = random.Random(4371)
+    half = entries // 2
+    texts = [entry_on(rng, 1, b"%-12s" % (b"M%07d.TXT" % n), False)[18:] for n in range(half)]
+    runs = (half + ENTRIES_PER_RUN - 1) // ENTRIES_PER_RUN
+    lines = []
+    for copy in range(2):
+        for run in range(runs):
+            disk = 1 + run + copy * runs
+            for n in range(run * ENTRIES_PER_RUN, min(half, (run + 1) * ENTRIES_PER_RUN)):
+                lines.append(b"%04d M%07d.TXT " % (disk, n) + texts[n])
+            lines.append(closing_line(run))
+    write_once(path, lines)
+
+
+def generate_long_line(path, length):
+    """An entry whose line goes on for length bytes, between two ordinary runs."""
+    if os.path.exists(path):
+        return
+    rng = random.Random(4372)
+    before = [entry_on(rng, 1, b"BEFORE.TXT  ", False), closing_line(0)]
+    after = [entry_on(rng, 2, b"AFTER.TXT   ", False), closing_line(1)]
+    long_line = b"0003 LONG.TXT     " + b"Keplerdaten " * (length // 12)
+    write_once(path, before + [long_line] + after)
+
+
+def hostile_word(length):
+    """A word of pairs that a line of the same pairs, each run of them cut short by one letter, never holds."""
+    return "ab" * (length // 2)
+
+
+def generate_word_line(path, length, word_length):
+    if os.path.exists(path):
+        return
+    cut = hostile_word(word_length - 2).encode() + b"ac"
+    write_once(path, [b"0001 WORD.TXT     " + cut * (length // len(cut)), closing_line(0)])
+
+
+def limited():
+    resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT))
+
+
+def answer(command, output, check=True):
     with open(output, "wb") as out:
-        result = subprocess.run(command, stdout=out, stderr=subprocess.PIPE)
-    if result.returncode not in (0, 1) or result.stderr:
-        raise RuntimeError("%s: status %d, %s" % (command, result.returncode, result.stderr.decode()))
+        result = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, preexec_fn=limited)
+    if check and (result.returncode not in (0, 1) or result.stderr):
+        raise RuntimeError("%s: status %d, %s" % (command[:4], result.returncode, result.stderr.decode()[:300]))
     return result
 
 
-def duration(command, output):
+def duration(command, output, check=True):
     # The last answer, which may be large, is removed outside the timing.
     remove(output)
     start = time.perf_counter()
-    answer(command, output)
-    return time.perf_counter() - start
+    result = answer(command, output, check)
+    return time.perf_counter() - start, result
 
 
-def pairs(find, catalogue):
-    """Each comparison: mirvel-find's command, the reference's and the mark."""
+def quickest(command, output, rounds, slow):
+    """The quickest of rounds runs; a run slower than slow seconds is not repeated."""
+    best = None
+    for _ in range(rounds):
+        seconds, result = duration(command, output, check=False)
+        if result.returncode not in (0, 1):
+            return None, "status %d: %s" % (result.returncode, result.stderr.decode(errors="replace").strip()[:120])
+        best = seconds if best is None else min(best, seconds)
+        if seconds > slow:
+            break
+    return best, ""
+
+
+def references_for(find, catalogue, smoke):
+    """mirvel-find's commands, the references', and which is compared with which."""
     grep = ["env", "LC_ALL=C", "grep"]
-    return {
-        "subject": ([find, "-c", catalogue, "--subject", RARE_WORD], grep + ["-F", RARE_WORD, catalogue], 1.5),
-        "word": ([find, "-c", catalogue, RARE_WORD.lower()], grep + ["-i", "-F", RARE_WORD.lower(), catalogue], 2.0),
-        "table": ([find, "-c", catalogue], ["iconv", "-f", "CP437", "-t", "UTF-8", catalogue], 2.0),
+    commands = {
+        "find subject": [find, "-c", catalogue, "--subject", RARE_WORD],
+        "find word": [find, "-c", catalogue, RARE_WORD.lower()],
+        "find table": [find, "-c", catalogue],
+        "grep subject": grep + ["-F", RARE_WORD, catalogue],
+        "grep word": grep + ["-i", "-F", RARE_WORD.lower(), catalogue],
+        "iconv": ["iconv", "-f", "CP437", "-t", "UTF-8", catalogue],
+        "wc": ["wc", "-l", catalogue],
     }
+    rg = shutil.which("rg")
+    if rg:
+        commands["rg word"] = [rg, "--no-config", "-i", "-F", RARE_WORD.lower(), catalogue]
+    elif not smoke:
+        raise SystemExit("rg is not installed (Debian package ripgrep): the benchmark compares with it")
+    # query, its command, its reference, the mark, the grep that does the same
+    rows = [
+        ("`--subject %s`" % RARE_WORD, "find subject", "rg word", 1.0, "grep subject"),
+        ("`%s`" % RARE_WORD.lower(), "find word", "rg word", 1.0, "grep word"),
+        ("whole table", "find table", "iconv", 1.0, None),
+    ]
+    if not rg:
+        print("rg is not installed (Debian package ripgrep): the word queries are compared with grep only\n")
+        rows = [(query, mine, grep_name, mark, grep_name) for query, mine, _, mark, grep_name in rows[:2]] + rows[2:]
+    return commands, rows
+
+
+REFERENCE_NAMES = {
+    "rg word": "`rg -i -F`",
+    "iconv": "`iconv -f CP437 -t UTF-8`",
+    "grep subject": "`LC_ALL=C grep -F`",
+    "grep word": "`LC_ALL=C grep -i -F`",
+}
+
+
+def speed(find, catalogue, output, rounds, smoke):
+    commands, rows = references_for(find, catalogue, smoke)
+    # Warm the cache, then interleave: every round runs every program once,
+    # so a slow moment of the machine hits all of them alike; the quickest
+    # round of each counts, the one least disturbed.
+    times = {name: [] for name in commands}
+    for command in commands.values():
+        duration(command, output)
+    for _ in range(rounds):
+        for name, command in commands.items():
+            times[name].append(duration(command, output)[0])
+    best = {name: min(values) * 1e3 for name, values in times.items()}
+
+    size = os.path.getsize(catalogue)
+    print("Catalogue: %.1f MB; quickest of %d interleaved rounds, warm cache, output to a file\n" % (
+        size / 1e6, rounds))
+    print("| query | mirvel-find ms | reference | reference ms | ratio | mark | grep ms | ratio to grep |"
+          " times `wc -l` |")
+    print("|---|---:|---|---:|---:|---:|---:|---:|---:|")
+    failures = []
+    for query, mine, reference, mark, grep_name in rows:
+        ratio = best[mine] / best[reference]
+        to_grep = "%.1f | %.2f" % (best[grep_name], best[mine] / best[grep_name]) if grep_name else "- | -"
+        print("| %s | %.1f | %s | %.1f | %.2f | %.1f | %s | %.2f |" % (
+            query, best[mine], REFERENCE_NAMES[reference], best[reference], ratio, mark, to_grep,
+            best[mine] / best["wc"]))
+        if ratio > mark:
+            failures.append("%s takes %.2f times %s (mark %.1f)" % (query, ratio, REFERENCE_NAMES[reference], mark))
+    print("\n`wc -l`, about the least any reading of the file can take: %.1f ms." % best["wc"])
+    for reference in ("rg word", "grep word", "iconv"):
+        if reference in best:
+            print("%s: %.2f times `wc -l`." % (REFERENCE_NAMES[reference], best[reference] / best["wc"]))
+    return failures
+
+
+def memory(find, catalogues, output, smoke):
+    largest = max(catalogues)
+    print("\n| query | entries | peak RSS KiB | mark KiB |")
+    print("|---|---:|---:|---:|")
+    failures = []
+    streaming = {}
+    queries = [(entries, ["--subject", RARE_WORD]) for entries in sorted(catalogues)]
+    queries += [(largest, [RARE_WORD.lower()]), (largest, []), (largest, ["--latest"]), (largest, ["--disks"]),
+                (largest, ["--duplicates"])]
+    for entries, arguments in queries:
+        kib = least_peak_memory_kib([find, "-c", catalogues[entries]] + arguments, output, answer=output,
+                                    readings=1 if smoke else 7)
+        filtering = arguments[:1] in (["--subject"], [RARE_WORD.lower()], [])
+        if arguments[:1] == ["--subject"]:
+            streaming[entries] = kib
+        print("| %s | %d | %d | %s |" % ("`%s`" % " ".join(arguments) if arguments else "whole table", entries, kib,
+                                         16 * MIB if filtering else "-"))
+        if filtering and kib >= 16 * MIB:
+            failures.append("%s peaks at %d KiB at %d entries" % (" ".join(arguments) or "the table", kib, entries))
+    if len(streaming) > 1:
+        print("\nA filtering query's peak at %d entries is %.2f times its peak at %d." % (
+            largest, streaming[largest] / streaming[min(streaming)], min(streaming)))
+    return failures
+
+
+def hostile(find, data_dir, small_catalogue, output, rounds, smoke):
+    """The inputs that once cost time or memory out of all proportion."""
+    scale = 100 if smoke else 1
+    long_line = os.path.join(data_dir, "long-line-%d" % (100_000_000 // scale))
+    generate_long_line(long_line, 100_000_000 // scale)
+    word_line = os.path.join(data_dir, "word-line-%d" % (2_000_000 // scale))
+    word_length = 20_000 // scale
+    generate_word_line(word_line, 2_000_000 // scale, word_length)
+    entries = 1_000_000 // scale
+    unfinished = os.path.join(data_dir, "unfinished-%d" % entries)
+    generate_unfinished(unfinished, entries)
+    twice = os.path.join(data_dir, "twice-%d" % entries)
+    generate_twice(twice, entries)
+    stars = "*" * (10_000 // scale)
+    # Twelve question marks among the stars: each name's character is one.
+    star_marks = "*?" * 12 + "*" * (10_000 // scale - 12)
+    zero_seconds = 0.5 if smoke else 3
+
+    print("\n| input | measure | value | mark | |")
+    print("|---|---|---:|---:|---|")
+    failures = []
+
+    def report(what, measure, value, mark, unit, holds):
+        text = ("%.3f %s" % (value, unit) if isinstance(value, float) else "%s %s" % (value, unit)).strip()
+        print("| %s | %s | %s | %s | %s |" % (what, measure, text, mark, "" if holds else "**short**"))
+        if not holds:
+            failures.append("%s: %s %s (mark %s)" % (what, measure, text, mark))
+
+    def timed(what, command, mark):
+        seconds, problem = quickest(command, output, rounds, slow=10 * mark)
+        if seconds is None:
+            report(what, "time", problem, "< %.1f s" % mark, "", False)
+        else:
+            report(what, "time", seconds, "< %.1f s" % mark, "s", seconds < mark)
+        return seconds
+
+    # The same long line from a file and from a pipe: reading a pipe must
+    # not start a line over at every read.
+    size_mb = os.path.getsize(long_line) / 1e6  # the line's length, near enough
+    from_file, problem = quickest([find, "-c", long_line], output, rounds, slow=30)
+    from_pipe, pipe_problem = quickest(["sh", "-c", 'cat "$1" | "$2" -c -', "sh", long_line, find], output, rounds,
+                                       slow=30)
+    if from_file is None or from_pipe is None:
+        report("a %.0f MB line" % size_mb, "pipe against file", problem or pipe_problem, "< 3 times", "", False)
+    else:
+        report("a %.0f MB line" % size_mb, "from a file", from_file, "-", "s", True)
+        report("a %.0f MB line" % size_mb, "from a pipe, times the file", from_pipe / from_file, "< 3", "",
+               from_pipe < 3 * from_file)
+    report("a %.0f MB line" % size_mb, "peak RSS KiB (from a file)",
+           least_peak_memory_kib([find, "-c", long_line], output, answer=output, readings=1), "-", "", True)
+
+    timed("a %d-byte word on a %d KB line" % (word_length, os.path.getsize(word_line) // 1000),
+          [find, "-c", word_line, hostile_word(word_length)], 0.5)
+    small = small_catalogue
+    timed("`--name` of %d stars" % len(stars), [find, "-c", small, "--name", stars], 0.5)
+    timed("`--name` of %d stars and 12 question marks" % star_marks.count("*"),
+          [find, "-c", small, "--name", star_marks], 0.5)
+
+    for what, command, mark in (
+        ("an unfinished run of %d entries" % entries, [find, "-c", unfinished, "--format", "csv"], 16 * MIB),
+        ("every one of %d entries twice" % entries, [find, "-c", twice, "--duplicates"], 48 * MIB)):
+        measure = "`%s` peak RSS KiB" % " ".join(command[3:])
+        try:
+            kib = least_peak_memory_kib(command, output, answer=output, readings=3)
+        except RuntimeError as failure:
+            report(what, measure, str(failure)[-120:], mark, "", False)
+            continue
+        report(what, measure, kib, mark, "", kib < mark)
+
+    # /dev/zero never ends: the query must still be reading, in flat
+    # memory, when it is stopped.
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", "timeout", str(zero_seconds), find, "-c", "/dev/zero"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=limited)
+    lines = result.stderr.decode(errors="replace").strip().splitlines()
+    kib = int(lines[-1]) if lines and lines[-1].isdigit() else -1
+    still_reading = result.returncode == 124
+    report("`-c /dev/zero` for %.1f s" % zero_seconds, "peak RSS KiB", kib, 16 * MIB, "", 0 <= kib < 16 * MIB)
+    report("`-c /dev/zero` for %.1f s" % zero_seconds, "still reading when stopped",
+           "yes" if still_reading else "no: status %d, %s" % (result.returncode, " ".join(lines[:-1])[:100]), "yes",
+           "", still_reading)
+    remove(output)
+    return failures
 
 
 def run(binaries, data_dir, sizes, rounds, smoke):
@@ -135,48 +394,8 @@ def run(binaries, data_dir, sizes, rounds, smoke):
     if found != largest // 1000 and largest >= 1000:
         raise RuntimeError("the rare word is in %d entries, not %d" % (found, largest // 1000))
 
-    comparisons = pairs(find, catalogues[largest])
-    times = {(name, side): [] for name in comparisons for side in (0, 1)}
-    for command_pair in comparisons.values():
-        for command in command_pair[:2]:
-            duration(command, output)
-    for _ in range(rounds):
-        for name, command_pair in comparisons.items():
-            for side in (0, 1):
-                times[(name, side)].append(duration(command_pair[side], output))
-
-    size = os.path.getsize(catalogues[largest])
-    print("Catalogue: %d entries, %.1f MB; rounds: %d, medians, warm cache, output to a file\n" % (
-        largest, size / 1e6, rounds))
-    print("| query | mirvel-find ms | reference | reference ms | ratio | mark |")
-    print("|---|---:|---|---:|---:|---:|")
-    names = {"subject": "`LC_ALL=C grep -F`", "word": "`LC_ALL=C grep -i -F`", "table": "`iconv -f CP437 -t UTF-8`"}
-    queries = {"subject": "`--subject %s`" % RARE_WORD, "word": "`%s`" % RARE_WORD.lower(), "table": "whole table"}
-    failures = []
-    for name, command_pair in comparisons.items():
-        mine, reference = (statistics.median(times[(name, side)]) * 1e3 for side in (0, 1))
-        ratio = mine / reference
-        print("| %s | %.1f | %s | %.1f | %.2f | %.1f |" % (queries[name], mine, names[name], reference, ratio,
-                                                         command_pair[2]))
-        if ratio > command_pair[2]:
-            failures.append("%s takes %.2f times its reference (mark %.1f)" % (queries[name], ratio,
-                                                                               command_pair[2]))
-
-    print("\n| query | entries | peak RSS KiB |")
-    print("|---|---:|---:|")
-    streaming = {}
-    for entries in sizes:
-        kib = least_peak_memory_kib([find, "-c", catalogues[entries], "--subject", RARE_WORD], output,
-                                    answer=output)
-        streaming[entries] = kib
-        print("| `--subject %s` | %d | %d |" % (RARE_WORD, entries, kib))
-        if kib >= 16 * 1024:
-            failures.append("a filtering query peaks at %d KiB at %d entries" % (kib, entries))
-    for option in ("--latest", "--disks", "--duplicates"):
-        kib = least_peak_memory_kib([find, "-c", catalogues[largest], option], output, answer=output)
-        print("| `%s` | %d | %d |" % (option, largest, kib))
-    if len(streaming) > 1:
-        print("\nA filtering query's peak at %d entries is %.2f times its peak at %d." % (
-            largest, streaming[largest] / streaming[min(streaming)], min(streaming)))
+    failures = speed(find, catalogues[largest], output, rounds, smoke)
+    failures += memory(find, catalogues, output, smoke)
+    failures += hostile(find, data_dir, catalogues[min(sizes)], output, 1 if smoke else 3, smoke)
     remove(output)
     return failures if not smoke else []

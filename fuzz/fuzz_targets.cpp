@@ -9,12 +9,14 @@
 
 #include "classify/header_kind.h"
 #include "driver/catalogue_entry.h"
+#include "find/caseless_search.h"
 #include "find/catalogue_line.h"
 #include "io/console.h"
 #include "io/fatal_stop.h"
 #include "io/pending_error.h"
 #include "io/text_file.h"
 #include "text/text_helpers.h"
+#include "text/wildcards.h"
 
 namespace {
 
@@ -272,4 +274,51 @@ void FuzzCatalogueLine(const std::uint8_t* data, std::size_t size)
         Mismatch("disk number");
     if (fields.name.size() > 12)
         Mismatch("name wider than its column");
+}
+
+void FuzzCaselessSearch(const std::uint8_t* data, std::size_t size)
+{
+    // The first byte gives the literal's length, the second the start; the
+    // rest is the literal, then the text.
+    if (size < 2)
+        return;
+    std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    std::size_t length = data[0] % (rest.size() + 1);
+    std::string_view literal = rest.substr(0, length);
+    std::string_view text = rest.substr(length);
+    std::size_t start = data[1] % (text.size() + 2);
+    std::string upper_text(text), upper_literal(literal);
+    UpperInPlace(upper_text.data(), upper_text.size());
+    UpperInPlace(upper_literal.data(), upper_literal.size());
+    std::size_t expected = start > text.size() ? std::string::npos : upper_text.find(upper_literal, start);
+    CaselessSearch search = MakeCaselessSearch(literal);
+    if (FindCaseless(search, text, start) != expected)
+        Mismatch("caseless search");
+    for (CaselessPath path :
+        {CaselessPath::TwoWay, CaselessPath::Bytes, CaselessPath::Sse2, CaselessPath::Avx2, CaselessPath::Avx512}) {
+        if (CaselessPathAvailable(path) && FindCaselessBy(path, search, text, start) != expected)
+            Mismatch("caseless search by one path");
+    }
+}
+
+void FuzzWildcards(const std::uint8_t* data, std::size_t size)
+{
+    // The pattern, a newline, the name; both short enough for the table.
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::size_t newline = input.find('\n');
+    if (newline == std::string_view::npos || newline > 200 || input.size() - newline > 200)
+        return;
+    std::string_view pattern = input.substr(0, newline), name = input.substr(newline + 1);
+    // matches[p][n]: the first p pattern bytes match the first n name bytes.
+    std::vector<std::vector<bool>> matches(pattern.size() + 1, std::vector<bool>(name.size() + 1, false));
+    matches[0][0] = true;
+    for (std::size_t p = 1; p <= pattern.size(); ++p) {
+        for (std::size_t n = 0; n <= name.size(); ++n) {
+            char wanted = pattern[p - 1];
+            matches[p][n] = wanted == '*' ? matches[p - 1][n] || (n > 0 && matches[p][n - 1])
+                                          : n > 0 && matches[p - 1][n - 1] && (wanted == '?' || wanted == name[n - 1]);
+        }
+    }
+    if (MatchesWildcards(pattern, name) != matches[pattern.size()][name.size()])
+        Mismatch("wildcards");
 }

@@ -11,3 +11,5 @@ void FuzzReadNumber(const std::uint8_t* data, std::size_t size);
 void FuzzClassifyHeaderLine(const std::uint8_t* data, std::size_t size);
 void FuzzCatalogueEntry(const std::uint8_t* data, std::size_t size);
 void FuzzCatalogueLine(const std::uint8_t* data, std::size_t size);
+void FuzzCaselessSearch(const std::uint8_t* data, std::size_t size);
+void FuzzWildcards(const std::uint8_t* data, std::size_t size);

@@ -1,4 +1,6 @@
-// The byte search behind every mirvel-find word and subject query.
+// The byte search behind every mirvel-find word and subject query, by
+// every path it can take: each vector width, byte by byte, and the two-way
+// search it falls back on.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +10,21 @@
 #include "text/text_helpers.h"
 
 namespace {
+
+constexpr CaselessPath AllPaths[] = {
+    CaselessPath::TwoWay, CaselessPath::Bytes, CaselessPath::Sse2, CaselessPath::Avx2, CaselessPath::Avx512};
+
+const char* NameOf(CaselessPath path)
+{
+    switch (path) {
+    case CaselessPath::TwoWay: return "two-way";
+    case CaselessPath::Bytes: return "bytes";
+    case CaselessPath::Sse2: return "SSE2";
+    case CaselessPath::Avx2: return "AVX2";
+    case CaselessPath::Avx512: return "AVX-512";
+    }
+    return "?";
+}
 
 std::string Upper(std::string text)
 {
@@ -20,7 +37,23 @@ std::string Upper(std::string text)
 // the upper-cased literal.
 std::size_t FindByDefinition(const std::string& literal, const std::string& text, std::size_t start)
 {
+    if (start > text.size())
+        return std::string::npos;
     return Upper(text).find(Upper(literal), start);
+}
+
+// Every path this processor can run, and FindCaseless itself, against the
+// definition.
+void ExpectEveryPathFinds(
+    const std::string& literal, const std::string& text, std::size_t start, const std::string& what)
+{
+    const std::size_t expected = FindByDefinition(literal, text, start);
+    const CaselessSearch search = MakeCaselessSearch(literal);
+    ASSERT_EQ(FindCaseless(search, text, start), expected) << what;
+    for (CaselessPath path : AllPaths) {
+        if (CaselessPathAvailable(path))
+            ASSERT_EQ(FindCaselessBy(path, search, text, start), expected) << NameOf(path) << ": " << what;
+    }
 }
 
 TEST(CaselessSearch, FindsWhatTheDefinitionFinds)
@@ -30,31 +63,67 @@ TEST(CaselessSearch, FindsWhatTheDefinitionFinds)
         std::string literal, text;
         std::size_t start;
     };
+    const std::string long_text = "0001 M0000001.TXT QQ1ABC   QQ0XYZ  QQ2DEF 01.02.93 123 AMS Keplerdaten AO-13 ";
     const Case cases[] = {
         {"at the very start", "AO-13", "ao-13 Keplerdaten", 0},
         {"at the very end, past every whole vector", "ende", "0123456789abcdefghijklmnopqrstuvwxyz ENDE", 0},
         {"across a vector's edge", "TRANSPONDER", "AO-13 wieder aktiv, Transponder ab 22 UTC", 0},
+        {"lower case in the text", "KEPLER", long_text, 0},
+        {"lower case in the literal", "qq0xyz", long_text, 0},
         {"umlauts in either case", "F\x9AR", "Bahndaten f\x81r August", 0},
+        {"every umlaut, mixed", "\x84\x99\x81", "x \x8E\x94\x9A y", 0},
+        {"an umlaut is not its vowel", "FUR", "f\x81r", 0},
+        {"no other accent folds", "\x82", "\x90 E", 0},
+        {"bytes above 127 other than umlauts stay", "\xE1",
+            "Gr\x81\xE1"
+            "e",
+            0},
         {"first and last byte right, middle wrong", "ZEPHYRINE", "ZEPHXRINE zephyrine", 0},
+        {"rare bytes right, the rest wrong", "QUARK", "QXXRK QUARX qUaRk", 0},
         {"not before start", "QQ1ABC", "QQ1ABC QQ1ABC", 1},
+        {"a match ending at the text's end, from start", "93", long_text.substr(0, 50), 3},
         {"a literal of one byte", "\x8E", "Bahnd\x84ten", 0},
+        {"a literal of one byte, nowhere", "q", long_text, 0},
+        {"a literal as long as the text", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "abcdefghijklmnopqrstuvwxyz012345", 0},
         {"a literal longer than the text", "SCHALTPLAN", "Schalt", 0},
         {"nothing", "ZEPHYRINE", std::string(100, 'E'), 0},
+        {"NUL and Ctrl-Z are bytes like any", std::string("a\0\x1A", 3), std::string("xxA\0\x1Ayy", 7), 0},
         {"an empty literal", "", "text", 2},
+        {"an empty literal at the end", "", "text", 4},
         {"a start beyond the text", "a", "abc", 9},
+        {"an empty text", "a", "", 0},
     };
-    for (const Case& c : cases) {
-        std::size_t expected = c.start > c.text.size() ? std::string::npos
-            : c.literal.empty()                        ? c.start
-                                                       : FindByDefinition(c.literal, c.text, c.start);
-        EXPECT_EQ(FindCaseless(MakeCaselessSearch(c.literal), c.text, c.start), expected) << c.what;
+    for (const Case& c : cases)
+        ExpectEveryPathFinds(c.literal, c.text, c.start, c.what);
+    EXPECT_EQ(FindCaseless(MakeCaselessSearch(""), "text", 5), std::string::npos);
+}
+
+TEST(CaselessSearch, FindsTheLiteralAtEveryPlaceAroundTheVectors)
+{
+    // Every length of text up to past one AVX-512 vector, the literal at
+    // every place in it: the first and the last position, each side of a
+    // vector's edge, and in the last vector that overlaps the one before.
+    for (std::string literal : {"q", "Qu", "zEphyRine",
+             "\x84pfel und \x94l f\x81r 13 \x9A"
+             "ben"}) {
+        for (std::size_t length = literal.size(); length <= 140; ++length) {
+            for (std::size_t at = 0; at + literal.size() <= length; ++at) {
+                std::string text(length, '.');
+                text.replace(at, literal.size(), Upper(literal));
+                for (std::size_t start : {std::size_t {0}, at, at + 1})
+                    ExpectEveryPathFinds(literal, text, start,
+                        "'" + literal + "' at " + std::to_string(at) + " of " + std::to_string(length) + " from " +
+                            std::to_string(start));
+            }
+        }
     }
 }
 
 TEST(CaselessSearch, AgreesWithTheDefinitionOnRandomText)
 {
-    // A small alphabet, both cases and the umlauts, so that near misses
-    // and overlapping matches are common.
+    // A small alphabet, both cases and the umlauts, so that near misses,
+    // overlapping and periodic matches are common; literals cut from the
+    // text (in the other case) as well as random ones.
     const std::string alphabet = "aAbB\x84\x8E\x81\x9A \x1A";
     std::mt19937 random(437);
     auto text_of = [&](std::size_t length) {
@@ -63,12 +132,77 @@ TEST(CaselessSearch, AgreesWithTheDefinitionOnRandomText)
             text.push_back(alphabet[random() % alphabet.size()]);
         return text;
     };
-    for (int round = 0; round < 2000; ++round) {
-        std::string literal = text_of(1 + random() % 5);
-        std::string text = text_of(random() % 80);
-        std::size_t start = text.empty() ? 0 : random() % text.size();
-        ASSERT_EQ(FindCaseless(MakeCaselessSearch(literal), text, start), FindByDefinition(literal, text, start))
-            << "literal '" << literal << "' in '" << text << "' from " << start;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = text_of(random() % 200);
+        std::string literal;
+        if (round % 2 == 0 || text.empty()) {
+            literal = text_of(1 + random() % (round % 3 == 0 ? 40 : 5));
+        } else {
+            std::size_t from = random() % text.size();
+            literal = Upper(text.substr(from, 1 + random() % (text.size() - from)));
+        }
+        std::size_t start = text.empty() ? 0 : random() % (text.size() + 1);
+        ExpectEveryPathFinds(literal, text, start, "literal '" + literal + "' in '" + text + "'");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(CaselessSearch, StaysRightWhenCandidatesPileUp)
+{
+    // Texts where the filter passes nearly every position and the full
+    // comparison fails late: the search turns to the two-way algorithm
+    // part way through, and must still find the first match after.
+    struct Case {
+        const char* what;
+        std::string literal, text;
+    };
+    // Each repeat holds the literal but for its last byte.
+    auto repeated = [](const std::string& unit, int units, const std::string& cut, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) {
+            for (int k = 0; k < units; ++k)
+                text += unit;
+            text += cut;
+        }
+        return text;
+    };
+    const std::string pairs = repeated("ab", 15, "ac", 300);
+    const std::string triples = repeated("aab", 11, "aac", 200);
+    const std::string long_pairs = repeated("ab", 99, "ac", 50);
+    const Case cases[] = {
+        {"pairs, found at the end", "ABABABABABABABABABABABABABABABAB", pairs + "ab"},
+        {"pairs, found nowhere", "ABABABABABABABABABABABABABABABAB", pairs},
+        {"pairs, found once in the middle", "abababababababababababababababab",
+            pairs + "abababababababababababababababab" + pairs},
+        {"triples, found at the end", "AABAABAABAABAABAABAABAABAABAABAABAAB", triples + "aabaab"},
+        {"triples, found one byte on", "ABAABAABAABAABAABAABAABAABAABAABAAB", triples + "aabaab"},
+        {"a long literal, found at the end", repeated("AB", 100, "", 1), long_pairs + repeated("ab", 100, "", 1)},
+    };
+    for (const Case& c : cases) {
+        ExpectEveryPathFinds(c.literal, c.text, 0, c.what);
+        ExpectEveryPathFinds(c.literal, c.text, 777, std::string(c.what) + ", from 777");
+    }
+}
+
+TEST(CaselessSearch, FiltersOnTheRarestBytes)
+{
+    // Blanks, digits and common letters pass nearly every position of a
+    // catalogue; the filter takes the literal's rare letters instead.
+    struct Case {
+        const char* literal;
+        std::size_t rare, other;
+    };
+    const Case cases[] = {
+        {"Tee mit Quark", 8, 12}, // Q and K, not the blanks or the E
+        {"QSL 1993", 0, 2},       // Q and L, not the digits
+        {"aaaa", 0, 3},           // one byte: two places apart
+        {"x", 0, 0},
+    };
+    for (const Case& c : cases) {
+        CaselessSearch search = MakeCaselessSearch(c.literal);
+        EXPECT_EQ(search.rare_at[0], c.rare) << c.literal;
+        EXPECT_EQ(search.rare_at[1], c.other) << c.literal;
     }
 }
 

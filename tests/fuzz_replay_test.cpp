@@ -33,5 +33,7 @@ TEST(FuzzReplay, ReadNumber) { Replay("read_number", FuzzReadNumber); }
 TEST(FuzzReplay, ClassifyHeaderLine) { Replay("classify_header_line", FuzzClassifyHeaderLine); }
 TEST(FuzzReplay, CatalogueEntry) { Replay("catalogue_entry", FuzzCatalogueEntry); }
 TEST(FuzzReplay, CatalogueLine) { Replay("catalogue_line", FuzzCatalogueLine); }
+TEST(FuzzReplay, CaselessSearch) { Replay("caseless_search", FuzzCaselessSearch); }
+TEST(FuzzReplay, Wildcards) { Replay("wildcards", FuzzWildcards); }
 
 } // namespace

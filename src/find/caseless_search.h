@@ -1,5 +1,15 @@
 // A search of raw code page 437 bytes for a literal, ignoring case the way
 // the program upper-cases (a-z and the three umlauts).
+//
+// The candidate filter looks for the literal's two rarest bytes (by how
+// often they occur in catalogue text), each in both spellings, at their
+// distance, as many text bytes at a time as the processor's widest vector
+// holds; only positions that pass are compared in full. Worst case: when
+// the bytes compared at failed candidates exceed 256 plus twice the text
+// passed (a literal that is mostly one letter on a line of that letter),
+// the rest of the text is searched by the two-way algorithm, at most two
+// comparisons per text byte plus the literal. So the cost is linear in
+// text plus literal, whatever either holds.
 #pragma once
 
 #include <array>
@@ -7,15 +17,32 @@
 #include <string>
 #include <string_view>
 
+#include "text/two_way_search.h"
+
 struct CaselessSearch {
     std::string needle; // upper-cased
-    // Both spellings of the needle's first and last byte (the same byte
-    // twice where case does not apply).
-    std::array<unsigned char, 2> first {};
-    std::array<unsigned char, 2> last {};
+    // The positions in the needle of its two rarest bytes (the same position
+    // for a needle of one byte), and both spellings of each byte.
+    std::array<std::size_t, 2> rare_at {};
+    std::array<std::array<unsigned char, 2>, 2> rare_spellings {};
+    TwoWayFactors factors;
 };
 
 CaselessSearch MakeCaselessSearch(std::string_view literal);
 
 // The offset of the first occurrence in text at or after start, or npos.
 std::size_t FindCaseless(const CaselessSearch& search, std::string_view text, std::size_t start = 0);
+
+// The ways the search can run. FindCaseless takes the widest vector the
+// processor has (AVX-512BW, AVX2, else SSE2, which every x86-64 has; byte by
+// byte on other processors), chosen once when the program starts; tests run
+// each.
+enum class CaselessPath { TwoWay, Bytes, Sse2, Avx2, Avx512 };
+
+// False for a vector path that this processor (or this build's target)
+// lacks.
+bool CaselessPathAvailable(CaselessPath path);
+
+// The search by one path; an unavailable vector path searches byte by byte.
+std::size_t FindCaselessBy(
+    CaselessPath path, const CaselessSearch& search, std::string_view text, std::size_t start = 0);
