@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/ascii.h"
+
 namespace {
 
 // Each byte's character, as UTF-8.
@@ -108,3 +110,66 @@ int Cp437ByteOf(char32_t code_point)
 }
 
 Utf8Character DecodeUtf8(std::string_view text) { return Decode(text); }
+
+bool IsUtf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        Utf8Character character = Decode(Slice(text, at, 4));
+        if (character.status != Utf8Status::Valid)
+            return false;
+        at += character.length;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr bool IsC1Control(char32_t code_point) { return code_point >= 0x80 && code_point <= 0x9F; }
+
+char Cp437CharOf(char32_t code_point)
+{
+    int byte = Cp437ByteOf(code_point);
+    return byte < 0 ? '?' : static_cast<char>(byte);
+}
+
+} // namespace
+
+Text Cp437LineOf(std::string_view window, bool cut)
+{
+    Text cp437;
+    bool beyond_ascii = false;
+    for (std::size_t at = 0; at < window.size();) {
+        Utf8Character character = Decode(Slice(window, at, 4));
+        if (character.status == Utf8Status::Incomplete && cut)
+            break;
+        if (character.status != Utf8Status::Valid || IsC1Control(character.code_point))
+            return Text(window);
+        beyond_ascii = beyond_ascii || character.code_point >= 0x80;
+        if (cp437.size() < MaxTextLength) {
+            char byte = Cp437CharOf(character.code_point);
+            cp437.append(std::string_view(&byte, 1));
+        }
+        at += character.length;
+    }
+    return beyond_ascii ? cp437 : Text(window);
+}
+
+BoundedText<12> Cp437NameOf(std::string_view host_name)
+{
+    bool utf8 = IsUtf8(host_name);
+    BoundedText<12> name;
+    for (std::size_t at = 0; at < host_name.size() && name.size() < 12;) {
+        char byte = host_name[at];
+        if (utf8) {
+            Utf8Character character = Decode(Slice(host_name, at, 4));
+            byte = Cp437CharOf(character.code_point);
+            at += character.length;
+        } else {
+            ++at;
+        }
+        if (IsControlByte(byte))
+            byte = '?';
+        name.append(std::string_view(&byte, 1));
+    }
+    return name;
+}
