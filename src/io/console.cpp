@@ -94,7 +94,7 @@ void ShowLine(std::string_view text)
 
 void ShowCp437Line(std::string_view cp437)
 {
-    if (!screen_takes_utf8) {
+    if (!screen_takes_utf8 || AsciiPrefixLength(cp437) == cp437.size()) {
         ShowLine(cp437);
         return;
     }

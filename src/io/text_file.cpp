@@ -311,6 +311,35 @@ constexpr std::array<ByteClass, 256> ByteClasses = [] {
 
 constexpr ByteClass ClassOf(int byte) { return ByteClasses[static_cast<unsigned char>(byte)]; }
 
+// The length of the run at the start of bytes (at most count) that holds no
+// line end and, when ascii_only, no byte beyond ASCII. A line is mostly
+// such a run, so it is searched eight bytes at a time for a byte below a
+// blank (where the line ends hide) or beyond ASCII, and only a word that
+// holds one is looked at byte by byte.
+std::size_t RunLength(const unsigned char* bytes, std::size_t count, bool ascii_only)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080, Blanks = Ones * ' ';
+    auto stops = [ascii_only](unsigned char byte) {
+        return ascii_only ? ClassOf(byte) != ByteClass::Ascii : ClassOf(byte) == ByteClass::LineEnd;
+    };
+    std::size_t run = 0;
+    for (; run + sizeof(std::uint64_t) <= count; run += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + run, sizeof word);
+        // A byte below a blank borrows, and sets its high bit.
+        std::uint64_t suspects = ascii_only ? ((word - Blanks) | word) & Highs : (word - Blanks) & ~word & Highs;
+        if (suspects == 0)
+            continue;
+        for (std::size_t i = 0; i < sizeof word; ++i) {
+            if (stops(bytes[run + i]))
+                return run + i;
+        }
+    }
+    while (run < count && !stops(bytes[run]))
+        ++run;
+    return run;
+}
+
 // Text saved by an editor on another system may start with a UTF-8 byte
 // order mark; the first line would not be recognised with it.
 void PassOverByteOrderMark(TextFile& file)
@@ -337,9 +366,7 @@ Text JudgedLine(TextFile& file, const Text& kept, std::size_t capacity)
         std::size_t run_end = file.end - file.position;
         if (run_end > Utf8LineWindow - size)
             run_end = Utf8LineWindow - size;
-        std::size_t run = 1;
-        while (run < run_end && ClassOf(start[run]) != ByteClass::LineEnd)
-            ++run;
+        std::size_t run = RunLength(start, run_end, false);
         std::memcpy(window + size, start, run);
         size += run;
         file.position += run;
@@ -356,11 +383,7 @@ int SkipToLineEnd(TextFile& file)
     int byte;
     while ((byte = PeekByte(file)) >= 0 && ClassOf(byte) != ByteClass::LineEnd) {
         const unsigned char* start = file.buffer + file.position;
-        std::size_t left = file.end - file.position;
-        std::size_t run = 1;
-        while (run < left && ClassOf(start[run]) != ByteClass::LineEnd)
-            ++run;
-        file.position += run;
+        file.position += RunLength(start, file.end - file.position, false);
     }
     return byte;
 }
@@ -517,9 +540,7 @@ Text ReadLine(TextFile& file, std::size_t capacity)
         std::size_t run_end = file.end - file.position;
         if (run_end > capacity - line.size())
             run_end = capacity - line.size();
-        std::size_t run = 1;
-        while (run < run_end && ClassOf(start[run]) == ByteClass::Ascii)
-            ++run;
+        std::size_t run = RunLength(start, run_end, true);
         line.append(std::string_view(reinterpret_cast<const char*>(start), run));
         file.position += run;
     }

@@ -111,9 +111,24 @@ int Cp437ByteOf(char32_t code_point)
 
 Utf8Character DecodeUtf8(std::string_view text) { return Decode(text); }
 
+// Eight bytes at a time: most texts and names are all ASCII.
+std::size_t AsciiPrefixLength(std::string_view text)
+{
+    constexpr std::uint64_t Highs = 0x8080808080808080;
+    std::size_t length = 0;
+    for (std::uint64_t word; length + sizeof word <= text.size(); length += sizeof word) {
+        __builtin_memcpy(&word, text.data() + length, sizeof word);
+        if ((word & Highs) != 0)
+            break;
+    }
+    while (length < text.size() && static_cast<unsigned char>(text[length]) < 0x80)
+        ++length;
+    return length;
+}
+
 bool IsUtf8(std::string_view text)
 {
-    for (std::size_t at = 0; at < text.size();) {
+    for (std::size_t at = AsciiPrefixLength(text); at < text.size();) {
         Utf8Character character = Decode(Slice(text, at, 4));
         if (character.status != Utf8Status::Valid)
             return false;
@@ -156,8 +171,17 @@ Text Cp437LineOf(std::string_view window, bool cut)
 
 BoundedText<12> Cp437NameOf(std::string_view host_name)
 {
-    bool utf8 = IsUtf8(host_name);
+    // Twelve ASCII bytes are the first 12 characters in both character
+    // sets, and most names are ASCII.
     BoundedText<12> name;
+    std::size_t count = host_name.size() < 12 ? host_name.size() : 12;
+    if (AsciiPrefixLength(Slice(host_name, 0, count)) == count) {
+        for (std::size_t i = 0; i < count; ++i)
+            name.bytes[i] = IsControlByte(host_name[i]) ? '?' : host_name[i];
+        name.length = static_cast<std::uint8_t>(count);
+        return name;
+    }
+    bool utf8 = IsUtf8(host_name);
     for (std::size_t at = 0; at < host_name.size() && name.size() < 12;) {
         char byte = host_name[at];
         if (utf8) {

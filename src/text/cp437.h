@@ -36,6 +36,9 @@ Utf8Character DecodeUtf8(std::string_view text);
 // True when all of text is UTF-8.
 bool IsUtf8(std::string_view text);
 
+// The length of the ASCII run that starts text.
+std::size_t AsciiPrefixLength(std::string_view text);
+
 // The most bytes of a source line whose character set is judged: 255
 // characters of at most four bytes each.
 inline constexpr std::size_t Utf8LineWindow = 1020;
