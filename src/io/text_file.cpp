@@ -316,10 +316,11 @@ constexpr ByteClass ClassOf(int byte) { return ByteClasses[static_cast<unsigned 
 // such a run, so it is searched eight bytes at a time for a byte below a
 // blank (where the line ends hide) or beyond ASCII, and only a word that
 // holds one is looked at byte by byte.
-std::size_t RunLength(const unsigned char* bytes, std::size_t count, bool ascii_only)
+template <bool ascii_only>
+std::size_t RunLength(const unsigned char* bytes, std::size_t count)
 {
     constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080, Blanks = Ones * ' ';
-    auto stops = [ascii_only](unsigned char byte) {
+    auto stops = [](unsigned char byte) {
         return ascii_only ? ClassOf(byte) != ByteClass::Ascii : ClassOf(byte) == ByteClass::LineEnd;
     };
     std::size_t run = 0;
@@ -366,7 +367,7 @@ Text JudgedLine(TextFile& file, const Text& kept, std::size_t capacity)
         std::size_t run_end = file.end - file.position;
         if (run_end > Utf8LineWindow - size)
             run_end = Utf8LineWindow - size;
-        std::size_t run = RunLength(start, run_end, false);
+        std::size_t run = RunLength<false>(start, run_end);
         std::memcpy(window + size, start, run);
         size += run;
         file.position += run;
@@ -383,7 +384,7 @@ int SkipToLineEnd(TextFile& file)
     int byte;
     while ((byte = PeekByte(file)) >= 0 && ClassOf(byte) != ByteClass::LineEnd) {
         const unsigned char* start = file.buffer + file.position;
-        file.position += RunLength(start, file.end - file.position, false);
+        file.position += RunLength<false>(start, file.end - file.position);
     }
     return byte;
 }
@@ -540,7 +541,7 @@ Text ReadLine(TextFile& file, std::size_t capacity)
         std::size_t run_end = file.end - file.position;
         if (run_end > capacity - line.size())
             run_end = capacity - line.size();
-        std::size_t run = RunLength(start, run_end, true);
+        std::size_t run = RunLength<true>(start, run_end);
         line.append(std::string_view(reinterpret_cast<const char*>(start), run));
         file.position += run;
     }
