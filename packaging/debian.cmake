@@ -4,12 +4,17 @@ set(CPACK_PACKAGE_NAME mirvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "mirvel developers <mirvel@example.org>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "mirvel developers <mirvel@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "catalogue of saved packet-radio texts")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "catalogue of saved packet-radio texts, and its query tool")
 set(CPACK_PACKAGE_DESCRIPTION "mirvel keeps a catalogue of the texts that radio amateurs save from
 packet-radio connections: mailbox messages, JAS satellite mailbox listings
 and DX-cluster messages, on numbered diskettes or in directories. One run
 reads the first two lines of every file of one diskette or directory and
-appends one fixed-column line per recognised text to a DOS text catalogue.")
+appends one fixed-column line per recognised text to a DOS text catalogue.
+.
+mirvel-find reads that catalogue and answers which disk holds a text: by
+words, sender, addressee, route, subject, file name, kind, date or disk, as
+a table or as TSV, CSV or JSON Lines, with per-disk summaries and the texts
+kept on more than one disk.")
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -18,7 +18,7 @@ build_wanted="libcli11-dev libfmt-dev"
 # runtime come from one clang version.
 test_needed="$build_needed $build_wanted libgtest-dev python3"
 test_wanted="faketime strace util-linux sqlite3 mtools fusefat clang-14 libclang-rt-14-dev clang-format mandoc
-    dpkg-dev lintian time valgrind binutils"
+    dpkg-dev lintian time valgrind binutils bash-completion"
 
 case $mode in
 build) needed=$build_needed wanted=$build_wanted ;;

@@ -9,6 +9,14 @@ int main(int argc, char** argv)
 {
     std::span<const char* const> parameters(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     StartConsole();
+    if (HelpRequested(parameters)) {
+        ShowHelp();
+        return 0;
+    }
+    if (VersionRequested(parameters)) {
+        ShowVersion();
+        return 0;
+    }
     RunSettings settings = ReadRunSettings(parameters);
     if (UsageRequested(parameters)) {
         ShowUsage();

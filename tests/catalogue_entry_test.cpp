@@ -72,6 +72,11 @@ TEST_F(CatalogueEntryTest, EveryLayoutWithFullAndShortLines)
                 "0007 ABCDEFGH.TXT QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSZwoelf\r\n"},
             {"A.B", Lines(MessageHeader, "Kurz"),
                 "0007 A.B          QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSKurz\r\n"},
+            // The character just before "@" is left out; the route is six characters.
+            {"BEFOREAT.TXT", Lines("QQ1ABCD@QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes", "Betreff"),
+                "0007 BEFOREAT.TXT QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBetreff\r\n"},
+            {"ROUTE7.TXT", Lines("QQ1ABC @QQ0XYZAB de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes", "Betreff"),
+                "0007 ROUTE7.TXT   QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBetreff\r\n"},
             {"SHORTHDR.TXT", Lines("QQ1 @QQ0X        de:QQ2", "Rest"),
                 "0007 SHORTHDR.TXT QQ1      QQ0X     QQ2Rest\r\n"},
             {"JAS.TXT", Lines(JasHeader, JasRow),

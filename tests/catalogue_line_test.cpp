@@ -107,8 +107,8 @@ TEST(Cp437, EveryByteBecomesPrintableUtf8AndBack)
         std::string utf8(Cp437ByteAsUtf8(static_cast<unsigned char>(byte)));
         ASSERT_FALSE(utf8.empty()) << byte;
         // No control character reaches a terminal.
-        for (unsigned char c : utf8)
-            EXPECT_TRUE(c >= 0x20 && c != 0x7F) << byte;
+        for (char c : utf8)
+            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << byte;
         std::string back, unmatched;
         ASSERT_TRUE(Utf8ToCp437(utf8, back, unmatched)) << byte;
         if (byte != 0) // 0x00 shows as a blank, which reads back as 0x20

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fcntl.h>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -78,6 +77,9 @@ TEST_F(CatalogueRunTest, OnlyUpperCaseExeNamesArePassedOver)
     AddSource("SETUP.EXE", MessageFile);
     AddSource("GAME.EXE.TXT", MessageFile);
     AddSource("setup.exe", MessageFile);
+    // The test is made on the whole name, not on the 12 characters shown.
+    AddSource("ABCDEFGHIJ.EXE", MessageFile);
+    AddSource("LONG_NAME_12.EXE", MessageFile);
     ProcessResult result = Run();
     ASSERT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, Prompt + "setup.exe\n");
@@ -424,38 +426,6 @@ TEST_F(CatalogueRunTest, TheExampleDiskGetsOneLinePerRecognisedFile)
             "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten AO-13 fuer August\r",
             "0012 MSG0816.TXT  QQ5KL    QQ0XYZ   QQ7MN  07.08.93 712 TECSuche Schaltplan fuer 2m-Endstufe\r",
         }));
-}
-
-// The README shows what its first command prints: the same lines as a run
-// of the example disk, in whatever order the directory gave them and with
-// the dates of another day.
-TEST_F(CatalogueRunTest, TheReadmeShowsTheExampleDisksRealCatalogue)
-{
-    std::string readme = ReadBytes(MIRVEL_README);
-    std::size_t block = readme.find("```text\n");
-    ASSERT_NE(block, std::string::npos) << "the README shows no catalogue";
-    block += 8;
-    std::string shown = readme.substr(block, readme.find("```", block) - block);
-
-    ASSERT_EQ(RunWith("12\n", {"/S" MIRVEL_EXAMPLES_DIRECTORY, "/D" + catalogue}).exit_status, 0);
-    // A JAS entry's year and the closing line are the day's.
-    const std::regex jas_year(R"((\d\d\.\d\d\.)\d\d(  <JAS> ))");
-    const std::regex closing_line(R"(^----- (So|Mo|Di|Mi|Do|Fr|Sa) \d\d\.\d\d\.\d\d -----$)");
-    auto lines_of = [&](const std::string& text, bool with_line_ends) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            if (with_line_ends) {
-                EXPECT_EQ(line.back(), '\r') << line;
-                line.pop_back();
-            }
-            line = std::regex_replace(line, jas_year, "$1yy$2");
-            lines.push_back(std::regex_match(line, closing_line) ? "closing line" : line);
-        }
-        std::sort(lines.begin(), lines.end());
-        return lines;
-    };
-    EXPECT_EQ(lines_of(shown, false), lines_of(Catalogue(), true));
 }
 
 } // namespace

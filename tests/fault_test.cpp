@@ -187,23 +187,29 @@ TEST_F(FaultTest, TooManyOpenFilesIsCode4)
     EXPECT_EQ(stops.count("Runtime error 004 at 003D:0020."), 1u) << "a source file ran out of handles";
 }
 
-TEST_F(InjectedFaultTest, AReadErrorInASourceFile)
+TEST_F(InjectedFaultTest, EachFailedCallOnASourceFileOrTheCatalogueStopsTheRunAtItsSite)
 {
-    SweepInjections(
-        "read", "EIO", 162, [&](const Call& c) { return IsSource(c); }, "Runtime error 162 at 003F:002[12]\\.");
-}
-
-TEST_F(InjectedFaultTest, ACloseErrorOnASourceFile)
-{
-    SweepInjections(
-        "close", "EIO", 162, [&](const Call& c) { return IsSource(c); }, "Runtime error 162 at 003E:0023\\.");
-}
-
-TEST_F(InjectedFaultTest, AWriteErrorOnTheCatalogue)
-{
-    SweepInjections(
-        "write", "EIO", 162, [&](const Call& c) { return IsCatalogue(c); },
-        "Runtime error 162 at 0040:00[0-9A-F]{2}\\.");
+    enum class Target { Source, Catalogue };
+    const struct {
+        const char* call;
+        const char* error;
+        int code;
+        Target target;
+        const char* pattern; // the fatal message: operation and site
+    } cases[] = {
+        {"openat", "EMFILE", 4, Target::Source, "Runtime error 004 at 003D:0020\\."},
+        {"read", "EIO", 162, Target::Source, "Runtime error 162 at 003F:002[12]\\."},
+        {"close", "EIO", 162, Target::Source, "Runtime error 162 at 003E:0023\\."},
+        {"write", "EIO", 162, Target::Catalogue, "Runtime error 162 at 0040:00[0-9A-F]{2}\\."},
+        {"close", "EIO", 162, Target::Catalogue, "Runtime error 162 at 003E:0016\\."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + c.error);
+        SweepInjections(
+            c.call, c.error, c.code,
+            [&](const Call& traced) { return c.target == Target::Source ? IsSource(traced) : IsCatalogue(traced); },
+            c.pattern);
+    }
 }
 
 TEST_F(InjectedFaultTest, AnInterruptedWriteIsNotAFailure)
@@ -218,18 +224,6 @@ TEST_F(InjectedFaultTest, AnInterruptedWriteIsNotAFailure)
             EXPECT_EQ(Catalogue(), OldCatalogue + complete) << occurrence;
         });
     EXPECT_GT(injected, 0) << "no write to the catalogue was interrupted";
-}
-
-TEST_F(InjectedFaultTest, ACloseErrorOnTheCatalogue)
-{
-    SweepInjections(
-        "close", "EIO", 162, [&](const Call& c) { return IsCatalogue(c); }, "Runtime error 162 at 003E:0016\\.");
-}
-
-TEST_F(InjectedFaultTest, AnOpenErrorOnEachSourceFile)
-{
-    SweepInjections(
-        "openat", "EMFILE", 4, [&](const Call& c) { return IsSource(c); }, "Runtime error 004 at 003D:0020\\.");
 }
 
 TEST_F(InjectedFaultTest, AReadErrorOnTheCatalogueTailIsNoFailure)
@@ -263,7 +257,7 @@ TEST_F(InjectedFaultTest, ACatalogueWhoseEndOrKindCannotBeLearntIsNeverOverwritt
         std::string pattern;
     } cases[] = {
         {"lseek", "Runtime error 162 at 0042:0012\\."},
-        {"newfstatat", "Runtime error 162 at 0044:0012\\."},
+        {"newfstatat", "Runtime error 162 at 0044:001[29]\\."},
     };
     for (const auto& c : cases) {
         SweepInjections(

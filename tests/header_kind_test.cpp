@@ -47,6 +47,7 @@ TEST(ClassifyHeaderLine, EveryRuleItsNearMissesAndItsOverlaps)
         {"first @ counts", At(AtAndDe(12, 18), 5, "@"), KindMessageHeader},
         {"first de: counts", At(AtAndDe(5, 18), 3, "de:"), KindUnknown},
         {"no @", At("xxxxxxxxxxxxxxxxxxxxxx", 18, "de:"), KindUnknown},
+        {"de: at 18 and before", At(AtAndDe(5, 18), 10, "de:"), KindUnknown},
 
         // Rule 2: the JAS column header at the start.
         {"jas header", JasHeader, KindJasListing},
@@ -83,6 +84,7 @@ TEST(ClassifyHeaderLine, EveryRuleItsNearMissesAndItsOverlaps)
         {"transfer at 10", At("xxxxxxxxx", 10, "Transfer: ") + "file", KindUnknown},
         {"transfer at 12", At("xxxxxxxxxxx", 12, "Transfer: ") + "file", KindUnknown},
         {"transfer without blank", At("xxxxxxxxxx", 11, "Transfer:"), KindUnknown},
+        {"transfer at 11 and before", "Transfer: Transfer: file", KindUnknown},
 
         // Rule 8: prompts.
         {"disconnected", "*** DISCONNECTED", KindUnknown},

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <dirent.h>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -131,6 +134,170 @@ TEST_F(OverlappingRunsTest, EightRunsAtOnceEachAddExactlyTheirOwnLines)
             EXPECT_EQ(PermissionBits(catalogue) & 0222u, 0u) << context << ": read-only after the last run";
         }
     }
+}
+
+// Two runs that both find no catalogue, one held up by strace at a chosen
+// call on the catalogue, so that the other one's steps fall between two of
+// its own.
+class CatalogueOpeningTest : public CatalogueRunTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueRunTest::SetUp();
+        if (!IsSkipped() && access("/usr/bin/strace", X_OK) != 0)
+            GTEST_SKIP() << "strace is not installed (Debian package strace)";
+    }
+
+    void MakeDisk(const std::string& disk, int files, int run)
+    {
+        mkdir(disk.c_str(), 0755);
+        for (int file = 0; file < files; ++file)
+            WriteBytes(disk + "/M" + std::to_string(file) + ".TXT",
+                "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 1234z #4711 123 Bytes\r\nRun " + std::to_string(run) + " file " +
+                    std::to_string(file) + "\r\n");
+    }
+
+    // mirvel on disk under strace, its catalogue calls (or those that
+    // selection names) logged to log and delayed as the injections say.
+    ProcessOptions Traced(const std::string& disk, const std::string& log, const std::vector<std::string>& injections,
+        const std::string& selection = "")
+    {
+        ProcessOptions options;
+        options.arguments = {"/usr/bin/strace", "-qq", "-o", log};
+        if (selection.empty())
+            options.arguments.insert(options.arguments.end(), {"-P", catalogue});
+        else
+            options.arguments.insert(options.arguments.end(), {"-e", "trace=" + selection});
+        for (const auto& injection : injections) {
+            options.arguments.push_back("-e");
+            options.arguments.push_back("inject=" + injection);
+        }
+        options.arguments.insert(options.arguments.end(), {MIRVEL_EXECUTABLE, "/S" + disk, "/D" + catalogue});
+        // The leak check cannot work under ptrace.
+        options.environment = PinnedDateAnd({"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+        return options;
+    }
+
+    // Whether the traced run found no file at its lock, and then a file at
+    // its open: the other run made it in between.
+    static bool OpenedAFileMadeMeanwhile(const std::string& log)
+    {
+        std::istringstream calls(log);
+        std::string first_call, line, first_open;
+        std::getline(calls, first_call);
+        while (first_open.empty() && std::getline(calls, line)) {
+            if (line.rfind("openat(", 0) == 0)
+                first_open = line;
+        }
+        return first_call.find("ENOENT") != std::string::npos && !first_open.empty() &&
+            first_open.find("ENOENT") == std::string::npos;
+    }
+
+    // Each run's lines together, in this order, each ended by its closing line.
+    void ExpectRunsInTurn(const std::vector<std::pair<std::string, int>>& runs)
+    {
+        std::vector<std::string> lines = SplitLines(Catalogue());
+        std::size_t expected = 0;
+        for (const auto& run : runs)
+            expected += static_cast<std::size_t>(run.second) + 1;
+        ASSERT_EQ(lines.size(), expected);
+        std::size_t line = 0;
+        for (const auto& [disk, files] : runs) {
+            for (int file = 0; file < files; ++file, ++line)
+                EXPECT_EQ(lines[line].substr(0, 5), disk + " ") << "line " << line << ": " << lines[line];
+            EXPECT_EQ(lines[line++] + "\r\n", PinnedClosingLine);
+        }
+    }
+
+    const std::string first_disk = directory / "first";
+    const std::string second_disk = directory / "second";
+    const std::string first_log = directory / "first.log";
+    const std::string second_log = directory / "second.log";
+};
+
+// A run that finds no catalogue to lock, and then opens the one another run
+// has just made, waits for that run on the file it opened. Its first open of
+// the catalogue is held up for a second, while the other run creates the
+// file and walks its disk slowly, every open delayed: without the lock on
+// the opened file the late run would write into the middle of the other
+// run's lines.
+TEST_F(CatalogueOpeningTest, ARunThatOpensACatalogueMadeMeanwhileWaitsForItsMaker)
+{
+    constexpr int MakerFiles = 100;
+    constexpr int LateFiles = 20;
+    MakeDisk(first_disk, MakerFiles, 2);
+    MakeDisk(second_disk, LateFiles, 1);
+    // On a machine too busy for the window the runs are tried again.
+    bool window_met = false;
+    ProcessResult late, maker;
+    for (int attempt = 0; attempt < 3 && !window_met; ++attempt) {
+        unlink(catalogue.c_str());
+        std::thread late_run([&] {
+            ProcessOptions options = Traced(second_disk, second_log, {"openat:delay_enter=1000000:when=1"});
+            options.input = "1\n";
+            options.errors_to_terminal = true; // where the run says that it waits
+            late = RunProgram(options);
+        });
+        // Every open of the maker's walk is slowed, not only the catalogue's.
+        ProcessOptions options = Traced(first_disk, "/dev/null", {"openat:delay_enter=20000"}, "openat");
+        options.input = "2\n";
+        options.input_delay_ms = 300; // after the late run has looked for a file to lock
+        maker = RunProgram(options);
+        late_run.join();
+        window_met = OpenedAFileMadeMeanwhile(ReadBytes(second_log));
+    }
+    ASSERT_TRUE(window_met) << "the late run never opened a catalogue made after its lock attempt";
+    ASSERT_EQ(maker.exit_status, 0) << maker.errors;
+    ASSERT_EQ(late.exit_status, 0) << late.errors;
+    const std::string waiting = "mirvel: waiting for another run on " + catalogue;
+    EXPECT_NE(late.errors.find(waiting), std::string::npos) << late.errors;
+    EXPECT_EQ(late.errors.find(waiting), late.errors.rfind(waiting)) << "said once: " << late.errors;
+    ExpectRunsInTurn({{"0002", MakerFiles}, {"0001", LateFiles}});
+}
+
+// The run that created the catalogue is stopped while it waits for the lock
+// that a run which found the new file first holds: the stop must leave that
+// run's lines alone, though this run meant to write from offset 0. The
+// creator's lock is held up for a second, and the finder's first open of the
+// catalogue until after the create, its writes slowed so that it is still
+// writing when the creator is stopped.
+TEST_F(CatalogueOpeningTest, ACreatorStoppedWhileWaitingLeavesTheLinesOfTheRunThatFoundItsFile)
+{
+    constexpr int FinderFiles = 100;
+    MakeDisk(first_disk, 10, 1);
+    MakeDisk(second_disk, FinderFiles, 2);
+    bool window_met = false;
+    ProcessResult creator, finder;
+    for (int attempt = 0; attempt < 3 && !window_met; ++attempt) {
+        unlink(catalogue.c_str());
+        std::thread finder_run([&] {
+            ProcessOptions options =
+                Traced(second_disk, second_log, {"openat:delay_enter=600000:when=1", "write:delay_enter=50000"});
+            options.input = "2\n";
+            finder = RunProgram(options);
+        });
+        ProcessOptions options = Traced(first_disk, first_log, {"flock:delay_enter=1000000:when=1"});
+        options.input = "1\n";
+        options.input_delay_ms = 200; // after the finder has looked for a file to lock
+        const auto started = std::chrono::steady_clock::now();
+        options.interrupt_when = [&](const std::string&) {
+            return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(2000);
+        };
+        options.interrupt_signal = SIGTERM;
+        options.signal_group = true; // strace holds the signal back; mirvel gets it
+        creator = RunProgram(options);
+        finder_run.join();
+        std::string creator_log = ReadBytes(first_log);
+        // The creator made the file, found it locked, and was stopped waiting.
+        window_met = OpenedAFileMadeMeanwhile(ReadBytes(second_log)) &&
+            creator_log.find("O_CREAT|O_EXCL") != std::string::npos &&
+            creator_log.find("EAGAIN") != std::string::npos && creator_log.find("--- SIGTERM") != std::string::npos;
+    }
+    ASSERT_TRUE(window_met) << "the creator was never stopped while the finder held the lock:\n"
+                            << ReadBytes(first_log);
+    EXPECT_EQ(creator.signal, SIGTERM);
+    ASSERT_EQ(finder.exit_status, 0) << finder.errors;
+    ExpectRunsInTurn({{"0002", FinderFiles}});
 }
 
 // A 1.44 MB FAT12 diskette image with the example disk on it, mounted

@@ -10,6 +10,10 @@ fail() { echo "package test: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ -x "$work/prefix/bin/mirvel" ] || fail "cmake --install gave no bin/mirvel"
 [ -f "$work/prefix/share/man/man1/mirvel.1" ] || fail "cmake --install gave no share/man/man1/mirvel.1"
+for command in mirvel mirvel-find; do
+    [ -f "$work/prefix/share/bash-completion/completions/$command" ] ||
+        fail "cmake --install gave no share/bash-completion/completions/$command"
+done
 
 (cd "$build" && cpack -G DEB -B "$work/out" >/dev/null) || fail "cpack -G DEB failed"
 deb=$(ls "$work"/out/mirvel_*.deb)
@@ -18,7 +22,8 @@ arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "mirvel_${version}-1_${arch}.deb" ] || fail "unexpected name $(basename "$deb")"
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/mirvel ./usr/bin/mirvel-find ./usr/share/man/man1/mirvel.1.gz \
-    ./usr/share/man/man1/mirvel-find.1.gz ./usr/share/doc/mirvel/copyright; do
+    ./usr/share/man/man1/mirvel-find.1.gz ./usr/share/doc/mirvel/copyright \
+    ./usr/share/bash-completion/completions/mirvel ./usr/share/bash-completion/completions/mirvel-find; do
     echo "$contents" | grep -q " $path\$" || fail "$path missing from the package"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = mirvel ] || fail "wrong package name"
@@ -26,7 +31,7 @@ done
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "wrong architecture"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no shared-library dependencies"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
-[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
+dpkg-deb -f "$deb" Description | grep -q mirvel-find || fail "the description does not name mirvel-find"
 
 dpkg -x "$deb" "$work/root"
 expected=$(printf '\nusage: MIRVEL /Ssource_path /Ddest_file\n\n')

@@ -44,12 +44,15 @@ protected:
     }
 
     // Tests that count system calls or descriptors run unpinned: the date
-    // library's own calls vary from run to run.
+    // library's own calls vary from run to run. The library keeps no shared
+    // memory in /dev/shm, which a run that ends without exit() (a fatal
+    // stop, a signal) would leave behind.
     std::vector<std::string> PinnedDate() const
     {
         if (!pin_date)
             return {};
-        return {"LD_PRELOAD=" + fake_time, "FAKETIME=@2004-03-07 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+        return {"LD_PRELOAD=" + fake_time, "FAKETIME=@2004-03-07 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+            "FAKETIME_DISABLE_SHM=1"};
     }
 
     // The pinned date with more variables; one given here replaces the

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -29,6 +30,7 @@ protected:
         ASSERT_EQ(grantpt(master), 0);
         ASSERT_EQ(unlockpt(master), 0);
         std::string slave_name = ptsname(master);
+        started = time(nullptr);
         child = fork();
         if (child == 0) {
             setsid();
@@ -87,6 +89,7 @@ protected:
         WaitFor("\x01never\x01"); // drain until the terminal closes
         int status = 0;
         waitpid(child, &status, 0);
+        RemoveFakeTimeLeftovers(child, started);
         close(master);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -98,6 +101,7 @@ protected:
 
     int master = -1;
     pid_t child = -1;
+    time_t started = 0;
     std::string shown;
 };
 

@@ -1,9 +1,11 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -98,10 +100,21 @@ void DrainInto(int fd, std::string& sink, bool& open)
         open = false;
 }
 
+// Whether the run preloads libfaketime, in its environment or through env.
+bool PreloadsFakeTime(const ProcessOptions& options)
+{
+    auto preload = [](const std::string& text) {
+        return text.rfind("LD_PRELOAD=", 0) == 0 && text.find("faketime") != std::string::npos;
+    };
+    return std::any_of(options.environment.begin(), options.environment.end(), preload) ||
+        std::any_of(options.arguments.begin(), options.arguments.end(), preload);
+}
+
 } // namespace
 
 ProcessResult RunProgram(const ProcessOptions& options)
 {
+    const time_t started = time(nullptr);
     int input_pipe[2], output_pipe[2], error_pipe[2];
     if (pipe(input_pipe) != 0 || pipe(output_pipe) != 0 || pipe(error_pipe) != 0)
         throw std::runtime_error("pipe failed");
@@ -239,7 +252,19 @@ ProcessResult RunProgram(const ProcessOptions& options)
         result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+    if (PreloadsFakeTime(options))
+        RemoveFakeTimeLeftovers(child, started);
     return result;
+}
+
+void RemoveFakeTimeLeftovers(int child, std::time_t started)
+{
+    for (const std::string& name :
+        {"/dev/shm/faketime_shm_" + std::to_string(child), "/dev/shm/sem.faketime_sem_" + std::to_string(child)}) {
+        struct stat status;
+        if (lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_mtime >= started - 1)
+            unlink(name.c_str());
+    }
 }
 
 ProcessResult RunMirvel(const ProcessOptions& options)

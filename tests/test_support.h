@@ -2,6 +2,7 @@
 // running the real mirvel executable as a process.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -71,6 +72,14 @@ ProcessResult RunProgram(const ProcessOptions& options);
 
 // The preload that pins the clock, or empty when libfaketime is missing.
 std::string FakeTimeLibrary();
+
+// libfaketime releases that ignore FAKETIME_DISABLE_SHM (0.9.10, Debian 12's)
+// make a semaphore and a shared memory object named after the process, and
+// remove them only at exit(): a run that ends by _exit() or a signal leaves
+// both in /dev/shm. This removes those that the process child, started at
+// started, made; RunProgram does so after every run that preloads the
+// library.
+void RemoveFakeTimeLeftovers(int child, std::time_t started);
 
 // command with environment set inside its own process (through env), run
 // as the unprivileged user "nobody" when the tests run as root: root reads

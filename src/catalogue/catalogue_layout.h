@@ -1,6 +1,7 @@
-// The catalogue's format, once: the columns of the three entry layouts, the
-// JAS marker, the cluster column text and the closing line. The program
-// that writes the catalogue and the one that reads it both stand on this.
+// The catalogue's format, once: the columns of the three entry layouts and
+// where their pieces come from in the source lines, the JAS marker, the
+// cluster column text and the closing line. The program that writes the
+// catalogue and the one that reads it both stand on this.
 #pragma once
 
 #include <cstddef>
@@ -50,5 +51,48 @@ inline constexpr Columns JasMarkerColumns = {53, 59};
 inline constexpr Columns ClusterTextColumns = {19, 59};
 // Every layout's free text.
 inline constexpr Columns SubjectColumns = {60, 0};
+
+// How many characters columns spans (not for one that runs to the end).
+constexpr std::size_t WidthOf(Columns columns) { return static_cast<std::size_t>(columns.last - columns.first + 1); }
+static_assert(WidthOf(DiskColumns) == DiskDigits && WidthOf(NameColumns) == NameWidth);
+static_assert(WidthOf(ClusterTextColumns) == ClusterColumnText.size());
+static_assert(WidthOf(JasMarkerColumns) == JasMarker.size());
+
+// Where the pieces of an entry come from: characters first to last (from 1)
+// of the source file's first line (L1) or second line (L2). A piece is
+// written as its slice gives it, neither padded nor cut to its columns, so
+// a short source line moves everything after it to the left. Mail's to- and
+// at-fields are the exception: they are padded to their columns' width.
+struct SourceSlice {
+    int first;
+    int last;
+};
+constexpr int LengthOf(SourceSlice slice) { return slice.last - slice.first + 1; }
+
+// A mailbox message header. The to-field is L1 from its start to two before
+// the "@": the character just before it is left out. The at-field is the
+// characters after the "@".
+inline constexpr int MailToEndBeforeAt = 2;
+inline constexpr int MailRouteLength = 6;
+inline constexpr SourceSlice MailFromSlice = {21, 27}; // L1, the text after "de:"
+inline constexpr SourceSlice MailDateSlice = {28, 36}; // L1, dd.mm.yy and a blank
+inline constexpr SourceSlice MailInfoSlice = {47, 53}; // L1
+// A JAS listing's first row (L2): the FROM column twice, the date month
+// first and without a year (written day first, with the year of the run),
+// and the SUBJECT column.
+inline constexpr SourceSlice JasFromSlice = {19, 26};       // L2, written at JasFromColumns
+inline constexpr SourceSlice JasToSlice = {27, 34};         // L2, written at JasToColumns
+inline constexpr SourceSlice JasFromAgainSlice = {19, 25};  // L2, where mail has the text after "de:"
+inline constexpr SourceSlice JasDaySlice = {9, 10};         // L2
+inline constexpr SourceSlice JasMonthSlice = {6, 7};        // L2
+inline constexpr SourceSlice DateStampYearSlice = {10, 11}; // of DateStamp()
+inline constexpr SourceSlice JasSubjectSlice = {35, 74};    // L2
+// A DX-cluster message's text.
+inline constexpr SourceSlice ClusterSubjectSlice = {51, 90}; // L1
+
+static_assert(LengthOf(MailFromSlice) == static_cast<int>(WidthOf(MailFromColumns)));
+static_assert(LengthOf(MailInfoSlice) == static_cast<int>(WidthOf(MailInfoColumns)));
+static_assert(LengthOf(JasFromSlice) == static_cast<int>(WidthOf(JasFromColumns)));
+static_assert(LengthOf(JasToSlice) == static_cast<int>(WidthOf(JasToColumns)));
 
 } // namespace catalogue_layout

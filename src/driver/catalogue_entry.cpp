@@ -8,8 +8,7 @@
 
 namespace {
 
-using catalogue_layout::ClusterColumnText;
-using catalogue_layout::JasMarker;
+namespace layout = catalogue_layout;
 
 struct SourceLines {
     Text first;
@@ -60,41 +59,48 @@ struct EntryWriter {
     }
 };
 
+// The slice of a source line.
+Text Piece(const Text& line, layout::SourceSlice slice) { return SubText(line, slice.first, layout::LengthOf(slice)); }
+
 void WriteMessageHeaderPieces(EntryWriter& writer, const SourceLines& lines)
 {
     const Text& l1 = lines.first;
     int at = FindText("@", l1);
     // The character just before the "@" is left out of the to-field.
-    BoundedText<10> to_field = PaddedTo<10>(SubText(l1, 1, at - 2), 8);
-    BoundedText<10> at_field = PaddedTo<10>(SubText(l1, at + 1, 6), 8);
+    BoundedText<10> to_field =
+        PaddedTo<10>(SubText(l1, 1, at - layout::MailToEndBeforeAt), layout::WidthOf(layout::MailToColumns));
+    BoundedText<10> at_field =
+        PaddedTo<10>(SubText(l1, at + 1, layout::MailRouteLength), layout::WidthOf(layout::MailRouteColumns));
     writer.Write(Join(to_field, " ", at_field, " "));
-    writer.Write(SubText(l1, 21, 7));
-    writer.Write(SubText(l1, 28, 9));
-    writer.Write(SubText(l1, 47, 7));
+    writer.Write(Piece(l1, layout::MailFromSlice));
+    writer.Write(Piece(l1, layout::MailDateSlice));
+    writer.Write(Piece(l1, layout::MailInfoSlice));
     writer.Write(lines.second);
 }
 
 void WriteJasListingPieces(EntryWriter& writer, const SourceLines& lines)
 {
     const Text& l2 = lines.second;
-    writer.Write(Join(SubText(l2, 19, 8), " "));
-    writer.Write(Join(SubText(l2, 27, 8), " "));
+    writer.Write(Join(Piece(l2, layout::JasFromSlice), " "));
+    writer.Write(Join(Piece(l2, layout::JasToSlice), " "));
     // The FROM column comes a second time, where a message entry has the
     // text after "de:".
-    writer.Write(SubText(l2, 19, 7));
+    writer.Write(Piece(l2, layout::JasFromAgainSlice));
     // The listing gives the date month first and without a year: the day
     // and month are turned round and the year of the run is used.
-    writer.Write(Join(SubText(l2, 9, 2), "."));
-    writer.Write(Join(SubText(l2, 6, 2), "."));
-    writer.Write(Join(SubText(DateStamp(), 10, 2), " "));
-    writer.Write(JasMarker);
-    writer.Write(SubText(l2, 35, 40));
+    writer.Write(Join(Piece(l2, layout::JasDaySlice), "."));
+    writer.Write(Join(Piece(l2, layout::JasMonthSlice), "."));
+    writer.Write(Join(Piece(DateStamp(), layout::DateStampYearSlice), " "));
+    writer.Write(layout::JasMarker);
+    writer.Write(Piece(l2, layout::JasSubjectSlice));
 }
 
 void WriteClusterMessagePieces(EntryWriter& writer, const SourceLines& lines)
 {
-    writer.Write(ClusterColumnText);
-    writer.Write(SubText(lines.first, 51, 40));
+    // The text fills the columns of every other layout's fields.
+    static_assert(layout::ClusterColumnText.size() == layout::WidthOf(layout::ClusterTextColumns));
+    writer.Write(layout::ClusterColumnText);
+    writer.Write(Piece(lines.first, layout::ClusterSubjectSlice));
 }
 
 } // namespace
@@ -107,8 +113,8 @@ void WriteCatalogueEntry(
     HeaderKind kind = ClassifyHeaderLine(lines.first);
     if (kind != KindMessageHeader && kind != KindJasListing && kind != KindClusterMessage)
         return;
-    Text entry_prefix = Join(ZeroPadNumber(disk_number, catalogue_layout::DiskDigits), " ");
-    BoundedText<12> padded_name = PaddedTo<12>(entry.Name, catalogue_layout::NameWidth);
+    Text entry_prefix = Join(ZeroPadNumber(disk_number, static_cast<int>(layout::WidthOf(layout::DiskColumns))), " ");
+    BoundedText<layout::NameWidth> padded_name = PaddedTo<layout::NameWidth>(entry.Name, layout::NameWidth);
 
     EntryWriter writer {catalogue};
     writer.Write(entry_prefix);

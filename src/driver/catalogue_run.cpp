@@ -35,6 +35,22 @@ std::uint16_t AskDiskNumber()
     return disk_number;
 }
 
+// Every way through the opening ends here: the lock is held on the file
+// the catalogue has open before its tail is read or a byte written. A run
+// that found no file to lock, and then opened one another run has just
+// made, waits here for that run.
+void LockOpenedAndStart(const RunSettings& settings)
+{
+    if (LockOpenedCatalogue(catalogue_lock, catalogue)) {
+        CheckIo(SiteCatalogueLock);
+        // The run waited for may have made the file read-only again.
+        SetFileAttributes(settings.CatalogPath, AttributeArchive);
+    }
+    CheckIo(SiteCatalogueLock);
+    StartAppending(catalogue);
+    CheckIo(SiteCatalogueOpen);
+}
+
 void OpenCatalogue(const RunSettings& settings)
 {
     AssignFile(catalogue, settings.CatalogPath, "catalogue");
@@ -43,10 +59,12 @@ void OpenCatalogue(const RunSettings& settings)
         LockCatalogue(catalogue_lock, settings.CatalogPath);
         CheckIo(SiteCatalogueLock);
         SetFileAttributes(settings.CatalogPath, AttributeArchive);
-        OpenForAppend(catalogue);
+        OpenForAppendUnstarted(catalogue);
         PendingError error = TakePendingError();
-        if (error.code == 0)
+        if (error.code == 0) {
+            LockOpenedAndStart(settings);
             return;
+        }
         // Only a catalogue that is not there is created; any other failure
         // must not cost the user an existing catalogue.
         if (FileExists(settings.CatalogPath)) {
@@ -54,16 +72,17 @@ void OpenCatalogue(const RunSettings& settings)
                 continue; // another run made it after this run's open
             FatalError(error.code, error.operation, SiteCatalogueOpen);
         }
-        CreateEmpty(catalogue);
+        CreateEmptyUnstarted(catalogue);
         error = TakePendingError();
         if (error.code == CodeFileExists && FileExists(settings.CatalogPath) && !last_attempt)
             continue; // another run made it first: append to it after that run
         RestorePendingError(error);
         CheckIo(SiteCatalogueCreate);
-        // A run that found the new file first may have written to it already.
-        LockCreatedCatalogue(catalogue_lock, catalogue);
+        // A run that found the new file first holds its lock and may have
+        // written to it already.
+        LockOpenedCatalogue(catalogue_lock, catalogue);
         CheckIo(SiteCatalogueLock);
-        ContinueAtEnd(catalogue);
+        StartAtEnd(catalogue);
         CheckIo(SiteCatalogueCreate);
         return;
     }

@@ -3,6 +3,7 @@
 #include "driver/check_sites.h"
 #include "io/console.h"
 #include "io/fatal_stop.h"
+#include "mirvel_version.h"
 #include "text/text_helpers.h"
 
 RunSettings ReadRunSettings(std::span<const char* const> parameters)
@@ -25,17 +26,43 @@ RunSettings ReadRunSettings(std::span<const char* const> parameters)
     return settings;
 }
 
+namespace {
+
+bool OnlyParameterIs(std::span<const char* const> parameters, std::string_view wanted)
+{
+    return parameters.size() == 1 && std::string_view(parameters[0]) == wanted;
+}
+
+void ShowUsageLine(std::string_view line)
+{
+    ShowLine(line);
+    CheckIo(SiteUsageText);
+}
+
+} // namespace
+
 bool UsageRequested(std::span<const char* const> parameters)
 {
     return FindText("?", JoinedParameters(parameters)) != 0;
 }
 
+bool HelpRequested(std::span<const char* const> parameters) { return OnlyParameterIs(parameters, "--help"); }
+
+bool VersionRequested(std::span<const char* const> parameters) { return OnlyParameterIs(parameters, "--version"); }
+
 void ShowUsage()
 {
-    ShowLine("");
-    CheckIo(SiteUsageText);
-    ShowLine("usage: MIRVEL /Ssource_path /Ddest_file");
-    CheckIo(SiteUsageText);
-    ShowLine("");
-    CheckIo(SiteUsageText);
+    ShowUsageLine("");
+    ShowUsageLine("usage: MIRVEL /Ssource_path /Ddest_file");
+    ShowUsageLine("");
 }
+
+void ShowHelp()
+{
+    ShowUsageLine("");
+    ShowUsageLine("usage: MIRVEL /Ssource_path /Ddest_file");
+    ShowUsageLine("/S defaults to a:, /D to d:\\afu; drive X: is $MIRVEL_DRIVE_X; see man mirvel.");
+    ShowUsageLine("");
+}
+
+void ShowVersion() { ShowUsageLine("mirvel " MIRVEL_VERSION); }

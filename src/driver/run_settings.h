@@ -23,5 +23,14 @@ RunSettings ReadRunSettings(std::span<const char* const> parameters);
 // True when "?" occurs anywhere in the joined parameters.
 bool UsageRequested(std::span<const char* const> parameters);
 
-// Shows the usage text on the screen.
+// True when "--help" or "--version" is the only parameter. Beside any other
+// parameter they are ignored like every parameter that is not an option, so
+// a run on the command line of the DOS days never changes its meaning.
+bool HelpRequested(std::span<const char* const> parameters);
+bool VersionRequested(std::span<const char* const> parameters);
+
+// Show on the screen: the usage text; that text with a line on the options'
+// defaults and the drive variables; the program's name and version.
 void ShowUsage();
+void ShowHelp();
+void ShowVersion();

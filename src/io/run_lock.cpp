@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "io/diagnostics.h"
+#include "io/host_errors.h"
 #include "io/host_path.h"
 #include "io/pending_error.h"
 #include "io/stop_signals.h"
@@ -16,11 +17,13 @@ namespace {
 
 // Locks handle, which then stays open as the lock. A file system without
 // locks leaves the run without one.
-void Lock(RunLock& lock, int handle, const char* host_path)
+void Lock(RunLock& lock, int handle, const struct stat& status, const char* host_path)
 {
     int result = flock(handle, LOCK_EX | LOCK_NB);
     if (result != 0 && errno == EWOULDBLOCK) {
-        Diagnose("waiting for another run on %s", host_path);
+        if (!lock.said_waiting)
+            Diagnose("waiting for another run on %s", host_path);
+        lock.said_waiting = true;
         result = RetryInterrupted([&] { return flock(handle, LOCK_EX); });
         if (result != 0 && errno == EINTR) {
             close(handle);
@@ -31,10 +34,13 @@ void Lock(RunLock& lock, int handle, const char* host_path)
     if (result != 0) {
         int error = errno;
         Diagnose("cannot lock %s: %s; running without a lock", host_path, std::strerror(error));
+        lock.unavailable = true;
         close(handle);
         return;
     }
     lock.handle = handle;
+    lock.device = status.st_dev;
+    lock.inode = status.st_ino;
 }
 
 } // namespace
@@ -42,6 +48,8 @@ void Lock(RunLock& lock, int handle, const char* host_path)
 void LockCatalogue(RunLock& lock, const PathText& dos_path)
 {
     ReleaseLock(lock);
+    if (lock.unavailable)
+        return;
     HostPath host_path = TranslateDosPath(dos_path);
     struct stat status;
     // Devices and FIFOs are never locked; opening one could block or act.
@@ -55,20 +63,40 @@ void LockCatalogue(RunLock& lock, const PathText& dos_path)
         close(handle);
         return;
     }
-    Lock(lock, handle, host_path.bytes);
+    Lock(lock, handle, status, host_path.bytes);
 }
 
-void LockCreatedCatalogue(RunLock& lock, const TextFile& catalogue)
+bool LockOpenedCatalogue(RunLock& lock, const TextFile& catalogue)
 {
+    if (ErrorPending() || catalogue.handle < 0)
+        return false;
+    if (catalogue.is_device) {
+        ReleaseLock(lock);
+        return false;
+    }
+    if (lock.unavailable)
+        return false;
+    HostPath host_path = TranslateDosPath(catalogue.path);
+    struct stat status;
+    if (fstat(catalogue.handle, &status) != 0) {
+        int error = errno;
+        SetErrorCode(CodeForHostError(error, host_path.bytes), OperationDeviceInformation, error, catalogue.subject,
+            host_path.bytes);
+        return false;
+    }
+    if (lock.handle >= 0 && lock.device == status.st_dev && lock.inode == status.st_ino)
+        return false;
     ReleaseLock(lock);
-    if (catalogue.is_device)
-        return;
     // A handle of its own, so the lock outlives the catalogue's close until
     // the file is read-only again.
     int handle = fcntl(catalogue.handle, F_DUPFD_CLOEXEC, 0);
-    if (handle < 0)
-        return;
-    Lock(lock, handle, TranslateDosPath(catalogue.path).bytes);
+    if (handle < 0) {
+        int error = errno;
+        Diagnose("cannot lock %s: %s; running without a lock", host_path.bytes, std::strerror(error));
+        return false;
+    }
+    Lock(lock, handle, status, host_path.bytes);
+    return true;
 }
 
 void ReleaseLock(RunLock& lock)

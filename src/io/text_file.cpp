@@ -496,26 +496,62 @@ void CreateEmpty(TextFile& file)
         StartWriting(file, handle, 0);
 }
 
+void CreateEmptyUnstarted(TextFile& file)
+{
+    int handle = OpenForWriting(file, O_WRONLY | O_CREAT | O_EXCL, OperationCreate);
+    if (handle < 0)
+        return;
+    // Not registered for a stop yet: the file may hold another program's
+    // lines already, and settling it from offset 0 would cut them.
+    file.handle = handle;
+    file.mode = FileMode::WritingNotStarted;
+    ResetBuffer(file);
+}
+
+void StartAtEnd(TextFile& file)
+{
+    if (ErrorPending() || file.mode != FileMode::WritingNotStarted)
+        return;
+    std::int64_t end = file.is_device ? 0 : EndOffset(file, file.handle);
+    if (end < 0) {
+        close(file.handle);
+        file.handle = -1;
+        file.mode = FileMode::Closed;
+        return;
+    }
+    StartWriting(file, file.handle, end);
+}
+
 void OpenForAppend(TextFile& file)
+{
+    OpenForAppendUnstarted(file);
+    StartAppending(file);
+}
+
+void OpenForAppendUnstarted(TextFile& file)
 {
     int handle = OpenForWriting(file, O_RDWR, OperationOpen);
     if (handle < 0)
         return;
-    std::int64_t start = file.is_device ? 0 : ApplyCtrlZRule(file, handle);
-    if (start < 0) {
-        close(handle);
-        return;
-    }
-    StartWriting(file, handle, start);
+    // Not registered for a stop yet: with no start known, settling the file
+    // could only cut what is already in it.
+    file.handle = handle;
+    file.mode = FileMode::WritingNotStarted;
+    ResetBuffer(file);
 }
 
-void ContinueAtEnd(TextFile& file)
+void StartAppending(TextFile& file)
 {
-    if (ErrorPending() || file.mode != FileMode::Writing || file.is_device)
+    if (ErrorPending() || file.mode != FileMode::WritingNotStarted)
         return;
-    std::int64_t end = EndOffset(file, file.handle);
-    if (end >= 0)
-        file.buffer_offset = file.whole_lines_end = end;
+    std::int64_t start = file.is_device ? 0 : ApplyCtrlZRule(file, file.handle);
+    if (start < 0) {
+        close(file.handle);
+        file.handle = -1;
+        file.mode = FileMode::Closed;
+        return;
+    }
+    StartWriting(file, file.handle, start);
 }
 
 Text ReadLine(TextFile& file, std::size_t capacity)

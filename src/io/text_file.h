@@ -15,7 +15,9 @@
 
 inline constexpr std::size_t TextFileBufferSize = 128;
 
-enum class FileMode : std::uint8_t { Closed, Reading, Writing };
+// WritingNotStarted: open for writing, but where this run's writing starts
+// is not known yet, so nothing may be written (see OpenForAppendUnstarted).
+enum class FileMode : std::uint8_t { Closed, Reading, Writing, WritingNotStarted };
 
 struct TextFile {
     PathText path;                // DOS form, translated at every host call
@@ -68,6 +70,12 @@ void OpenForReading(TextFile& file);
 // file is never emptied: it fails with code 80 instead.
 void CreateEmpty(TextFile& file);
 
+// CreateEmpty in two steps, as OpenForAppendUnstarted below: another
+// program that finds the new file may write to it before this one may, so
+// this one's writing starts at the end the file has by then (StartAtEnd).
+void CreateEmptyUnstarted(TextFile& file);
+void StartAtEnd(TextFile& file);
+
 // Opens an existing file for writing at its end. When one of its last 128
 // bytes is a Ctrl-Z, the file is cut at the first such byte and writing
 // starts there. Fails with code 2 when the file does not exist, and with the
@@ -75,10 +83,13 @@ void CreateEmpty(TextFile& file);
 // starts anywhere but at the end.
 void OpenForAppend(TextFile& file);
 
-// After another program may have added to a file open for writing (it was
-// waited for), this run's writing starts at the file's end as it is now.
-// Fails with the host's code when the end cannot be found.
-void ContinueAtEnd(TextFile& file);
+// OpenForAppend in two steps, for a caller that must do something with the
+// open file (lock it) before its tail is read: the first opens the file and
+// learns whether it is a device, and nothing can be written yet; the second
+// applies the Ctrl-Z rule and starts writing there. A stop in between leaves
+// the file as it is, with whatever another program wrote to it meanwhile.
+void OpenForAppendUnstarted(TextFile& file);
+void StartAppending(TextFile& file);
 
 // The next line of a source text, without its line end, which is a CR, an
 // LF or CR LF. A line whose first 1,020 bytes are UTF-8 beyond ASCII comes

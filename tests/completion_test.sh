@@ -1,0 +1,109 @@
+#!/bin/bash
+# The bash completions of both programs, sourced into bash and asked as bash
+# asks them: the words of the line so far, the cursor in the last word.
+#   completion_test.sh SOURCE_DIR          the completion tables
+#   completion_test.sh SOURCE_DIR loader   the bash-completion package loads
+#                                          them by the commands' names
+set -u
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if [ "${2:-}" = loader ]; then
+    library=/usr/share/bash-completion/bash_completion
+    if [ ! -f "$library" ]; then
+        echo "completion loader test skipped: bash-completion is not installed" >&2
+        exit 77
+    fi
+    # The package looks for a file named as the command in every
+    # share/bash-completion/completions of XDG_DATA_DIRS.
+    mkdir -p "$work/share/bash-completion/completions"
+    cp "$source_dir"/completion/mirvel "$source_dir"/completion/mirvel-find "$work/share/bash-completion/completions"
+    status=0
+    for command in mirvel mirvel-find; do
+        loaded=$(XDG_DATA_DIRS=$work/share bash -c '
+            . "$1"
+            loader=$(complete -p -D | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
+            "$loader" "$2"
+            complete -p "$2"' loader "$library" "$command" 2>&1)
+        case $loaded in
+        "complete -F _mirvel $command" | "complete -F _mirvel_find $command") ;;
+        *)
+            echo "bash-completion did not load the completion of $command: $loaded" >&2
+            status=1
+            ;;
+        esac
+    done
+    exit $status
+fi
+
+# shellcheck source=/dev/null
+. "$source_dir/completion/mirvel"
+# shellcheck source=/dev/null
+. "$source_dir/completion/mirvel-find"
+
+mkdir -p "$work/sub" "$work/my disk"
+: >"$work/catalogue.txt"
+
+status=0
+# expect WANTED WORD...: completing the last word of the line WORD... gives
+# the replies WANTED, in any order, blank-separated ("\ " is a blank within
+# a reply; empty: none).
+expect() {
+    local wanted=$1 function
+    shift
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    COMP_LINE="$*"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    function=$(complete -p "$1" | sed -n 's/.* -F \([^ ]*\) .*/\1/p')
+    "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]:-}" 2>/dev/null
+    local got
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort)
+    wanted=$(printf '%s' "$wanted" | sed 's/\\ /\x01/g' | tr ' ' '\n' | sed 's/\x01/\\ /g' | sort)
+    if [ "$got" != "$wanted" ]; then
+        echo "completing '$*': wanted '$(echo $wanted)', got '$(echo $got)'" >&2
+        status=1
+    fi
+}
+
+# mirvel-find: options, fixed values, after a blank, after "=" as bash splits
+# it by default, and as one word where "=" breaks no words.
+expect "--kind" mirvel-find --ki
+expect "--duplicates" mirvel-find --dup
+expect "--disk --disks" mirvel-find --disk
+expect "--color --color=" mirvel-find --col
+expect "--catalogue" mirvel-find -c x --cat
+expect "csv" mirvel-find --format c
+expect "table tsv csv jsonl" mirvel-find --format ""
+expect "mail jas cluster" mirvel-find --kind ""
+expect "jas" mirvel-find --kind = j
+expect "never always auto" mirvel-find --color =
+expect "always auto" mirvel-find --color = a
+expect "--color=always" mirvel-find --color=al
+expect "--format=table --format=tsv" mirvel-find --format=t
+expect "" mirvel-find --kind x
+expect "" mirvel-find --from ""
+expect "" mirvel-find --color a
+expect "" mirvel-find AO-13
+expect "$work/catalogue.txt" mirvel-find -c "$work/cat"
+expect "$work/catalogue.txt" mirvel-find --catalogue "$work/cat"
+expect "$work/catalogue.txt" mirvel-find --catalogue = "$work/cat"
+expect "--catalogue=$work/catalogue.txt" mirvel-find "--catalogue=$work/cat"
+
+# mirvel: /S with directories, /D with files, the letters in either case,
+# names with blanks quoted for the shell.
+expect "/S /D" mirvel ""
+expect "/S /D" mirvel /
+expect "/S$work/sub/" mirvel "/S$work/su"
+expect "/s$work/sub/" mirvel "/s$work/su"
+expect "" mirvel "/S$work/cat"
+expect "/D$work/catalogue.txt" mirvel "/D$work/cat"
+expect "/d$work/sub/" mirvel "/d$work/su"
+expect "/S$work/my\\ disk/" mirvel "/S$work/my"
+expect "/S$work/my\\ disk/" mirvel "/S$work/my\\ d"
+expect "--help" mirvel --he
+expect "--version" mirvel --v
+expect "" mirvel "/S$work" --he
+exit $status
