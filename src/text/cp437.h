@@ -54,6 +54,9 @@ Text Cp437LineOf(std::string_view window, bool cut);
 
 // The first 12 characters of a host file name as code page 437 bytes, read
 // as UTF-8 when the whole name is UTF-8 and as code page 437 bytes when it
-// is not, so a name is never cut inside a character. Control characters
-// and characters the code page lacks become "?".
+// is not, so a name is never cut inside a character. Characters the code
+// page lacks become "?", and so do control characters, which a DOS name
+// never holds: a CR or LF would split a catalogue line, a Ctrl-Z would make
+// the next run's Ctrl-Z rule cut away the entries before it, and an escape
+// would drive the terminal.
 BoundedText<12> Cp437NameOf(std::string_view host_name);
