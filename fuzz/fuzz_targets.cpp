@@ -15,6 +15,7 @@
 #include "io/fatal_stop.h"
 #include "io/pending_error.h"
 #include "io/text_file.h"
+#include "text/cp437.h"
 #include "text/text_helpers.h"
 #include "text/wildcards.h"
 
@@ -60,24 +61,137 @@ struct MemoryFile {
     }
 };
 
-// Lines as the DOS text file rules give them.
+// UTF-8 as its definition states it: a lead byte says how many
+// continuation bytes (10xxxxxx) follow, and the code point must need that
+// many, must not be a surrogate and must not pass U+10FFFF.
+struct Decoded {
+    enum { Character, NotUtf8, EndsInside } what = NotUtf8;
+    std::uint32_t code_point = 0;
+    std::size_t length = 0;
+};
+
+Decoded DecodeAsDefined(const std::string& text, std::size_t at)
+{
+    auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return {Decoded::Character, lead, 1};
+    std::size_t length;
+    std::uint32_t least;
+    if ((lead & 0xE0) == 0xC0)
+        length = 2, least = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+        length = 3, least = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+        length = 4, least = 0x10000;
+    else
+        return {};
+    std::uint32_t code_point = lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at + i == text.size())
+            return {Decoded::EndsInside, 0, i};
+        auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return {};
+        code_point = (code_point << 6) | (next & 0x3Fu);
+    }
+    if (code_point < least || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
+        return {};
+    return {Decoded::Character, code_point, length};
+}
+
+// A text that ends inside a character is cut in one only when some
+// continuation of it is UTF-8. Beyond the second byte, no continuation
+// byte decides that.
+bool CutInsideACharacter(const std::string& text, std::size_t at)
+{
+    for (unsigned second = 0x80; second <= 0xBF; ++second) {
+        std::string completed = text.substr(at);
+        if (completed.size() == 1)
+            completed += static_cast<char>(second);
+        completed.resize(4, '\x80');
+        if (DecodeAsDefined(completed, 0).what == Decoded::Character)
+            return true;
+    }
+    return false;
+}
+
+std::string Utf8Of(std::uint32_t code_point)
+{
+    std::string bytes;
+    if (code_point < 0x80) {
+        bytes += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        bytes += static_cast<char>(0xC0 | (code_point >> 6));
+        bytes += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        bytes += static_cast<char>(0xE0 | (code_point >> 12));
+        bytes += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | (code_point >> 18));
+        bytes += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+        bytes += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+    return bytes;
+}
+
+// The code page 437 byte of a character, found by what each upper byte
+// shows as; "?" where the code page has none.
+char Cp437Of(std::uint32_t code_point)
+{
+    if (code_point < 0x80)
+        return static_cast<char>(code_point);
+    std::string shown = Utf8Of(code_point);
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+        if (Cp437ByteAsUtf8(static_cast<unsigned char>(byte)) == shown)
+            return static_cast<char>(byte);
+    }
+    return '?';
+}
+
+// A whole line in code page 437: its first 1,020 bytes judged, UTF-8 with a
+// character beyond ASCII and no C1 control turned into the code page, a
+// character that the 1,020th byte cuts dropped; anything else as its bytes.
+// Then its first 255 characters.
+std::string LineInCodePage437(const std::string& line)
+{
+    const std::size_t window = 1020;
+    std::string judged = line.substr(0, window);
+    bool cut = line.size() > window;
+    std::string cp437;
+    bool beyond_ascii = false;
+    for (std::size_t at = 0; at < judged.size();) {
+        Decoded character = DecodeAsDefined(judged, at);
+        if (character.what == Decoded::EndsInside && cut && CutInsideACharacter(judged, at))
+            break;
+        if (character.what != Decoded::Character || (character.code_point >= 0x80 && character.code_point <= 0x9F))
+            return line.substr(0, 255);
+        beyond_ascii = beyond_ascii || character.code_point >= 0x80;
+        cp437 += Cp437Of(character.code_point);
+        at += character.length;
+    }
+    return (beyond_ascii ? cp437 : line).substr(0, 255);
+}
+
+// Lines as a source text gives them: a byte order mark at the start passed
+// over, each line ended by CR, LF or CR LF, the text by a Ctrl-Z.
 std::vector<std::string> ReferenceLines(const std::string& bytes, std::size_t count)
 {
     std::vector<std::string> lines;
-    std::size_t at = 0;
+    std::size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (lines.size() < count) {
         std::string line;
-        while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\x1A') {
-            if (line.size() < 255)
-                line += bytes[at];
-            ++at;
-        }
+        while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n' && bytes[at] != '\x1A')
+            line += bytes[at++];
         if (at < bytes.size() && bytes[at] == '\r') {
             ++at;
             if (at < bytes.size() && bytes[at] == '\n')
                 ++at;
+        } else if (at < bytes.size() && bytes[at] == '\n') {
+            ++at;
         }
-        lines.push_back(line);
+        lines.push_back(LineInCodePage437(line));
     }
     return lines;
 }

@@ -150,9 +150,10 @@ TEST_F(CatalogueEntryTest, SourceLineEndsAndBytesAreTakenAsTheyAre)
 {
     ExpectCatalogue(
         {
-            // Lines that end in a line feed alone read as one long line.
+            // A line feed alone ends a line too: the entry keeps its
+            // subject and stays one catalogue line.
             {"UNIX.TXT", MessageHeader + "\nsecond\n",
-                "0007 UNIX.TXT     QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS\r\n"},
+                "0007 UNIX.TXT     QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSsecond\r\n"},
             // A Ctrl-Z ends the text; the second line is empty.
             {"CTRLZ.TXT", MessageHeader + "\r\n\x1Asecond\r\n",
                 "0007 CTRLZ.TXT    QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS\r\n"},

@@ -14,6 +14,7 @@
 #include "io/platform_services.h"
 #include "io/text_file.h"
 #include "test_support.h"
+#include "text/cp437.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -74,15 +75,20 @@ public:
     }
 
     // Free text: any byte but the line ends and Ctrl-Z, code page 437
-    // letters included.
+    // letters included. A draw that happens to be UTF-8 beyond ASCII is
+    // drawn again: the reader would take it for a Linux text and turn it
+    // into code page 437 first.
     std::string FreeText(std::size_t low, std::size_t high)
     {
-        std::string text(Between(low, high), ' ');
-        for (char& c : text) {
-            auto byte = static_cast<unsigned char>(Between(0x20, 0xFE));
-            c = static_cast<char>(byte == 0x7F ? ' ' : byte);
+        for (;;) {
+            std::string text(Between(low, high), ' ');
+            for (char& c : text) {
+                auto byte = static_cast<unsigned char>(Between(0x20, 0xFE));
+                c = static_cast<char>(byte == 0x7F ? ' ' : byte);
+            }
+            if (AsciiPrefixLength(text) == text.size() || !IsUtf8(text))
+                return text;
         }
-        return text;
     }
 
     std::string Padded(std::string text, std::size_t width)

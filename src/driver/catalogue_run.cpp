@@ -100,7 +100,7 @@ void WalkSourceDirectory(const RunSettings& settings, std::uint16_t disk_number)
     for (; found; found = FindNext(search, entry), CheckIo(SiteSearchNext)) {
         if (!IsEligible(entry, settings))
             continue;
-        ShowLine(entry.Name);
+        ShowCp437Line(entry.Name);
         CheckIo(SiteEchoLine);
         WriteCatalogueEntry(settings.SourcePath, disk_number, entry, catalogue);
     }

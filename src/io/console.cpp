@@ -1,5 +1,6 @@
 #include "io/console.h"
 
+#include <cstdlib>
 #include <termios.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include "io/pending_error.h"
 #include "io/stop_signals.h"
 #include "text/ascii.h"
+#include "text/cp437.h"
+#include "text/locale_charset.h"
 
 namespace {
 
@@ -15,6 +18,9 @@ constexpr unsigned char LineFeed = 0x0A;
 
 TextFile keyboard;
 TextFile screen;
+// Learnt once, from the variables alone: a locale named there need not be
+// installed for the terminal to take UTF-8.
+bool screen_takes_utf8 = false;
 
 } // namespace
 
@@ -23,6 +29,7 @@ void StartConsole()
     InstallSignalHandlers();
     AttachConsoleStream(keyboard, STDIN_FILENO, FileMode::Reading, "standard input");
     AttachConsoleStream(screen, STDOUT_FILENO, FileMode::Writing, "standard output");
+    screen_takes_utf8 = LocaleTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 std::int32_t ReadNumberFrom(TextFile& input)
@@ -82,6 +89,26 @@ void ShowText(std::string_view text)
 void ShowLine(std::string_view text)
 {
     WriteText(screen, text);
+    WriteLine(screen);
+}
+
+void ShowCp437Line(std::string_view cp437)
+{
+    if (!screen_takes_utf8 || AsciiPrefixLength(cp437) == cp437.size()) {
+        ShowLine(cp437);
+        return;
+    }
+    // ASCII is the same in both, and goes on in runs.
+    std::size_t at = 0;
+    while (at < cp437.size()) {
+        std::size_t run = at;
+        while (run < cp437.size() && static_cast<unsigned char>(cp437[run]) < 0x80)
+            ++run;
+        WriteText(screen, Slice(cp437, at, run - at));
+        if (run < cp437.size())
+            WriteText(screen, Cp437ByteAsUtf8(static_cast<unsigned char>(cp437[run++])));
+        at = run;
+    }
     WriteLine(screen);
 }
 

@@ -24,6 +24,11 @@ std::int32_t ReadNumberFrom(TextFile& input);
 void ShowText(std::string_view text);
 void ShowLine(std::string_view text);
 
+// The same for a line of code page 437 text, such as a file's Name: in
+// UTF-8 when the locale's variables name it (LC_ALL, LC_CTYPE, LANG, the
+// first that is set and not empty), otherwise as the bytes themselves.
+void ShowCp437Line(std::string_view cp437);
+
 // At a keyboard break: typed input not yet read is discarded, and true when
 // the terminal has shown the "^C" itself.
 void DiscardTypedInput();

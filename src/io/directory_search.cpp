@@ -12,6 +12,7 @@
 #include "io/pending_error.h"
 #include "io/platform_services.h"
 #include "io/stop_signals.h"
+#include "text/cp437.h"
 #include "text/wildcards.h"
 
 namespace {
@@ -33,38 +34,30 @@ bool MatchesPattern(std::string_view pattern, std::string_view name)
 }
 
 // Regular files only, following symbolic links; a broken link is not one.
-bool IsRegularFile(int directory, const dirent64& record)
+// A name that is not UTF-8 comes from a driver that passes a FAT disk's own
+// bytes, and such a driver may list a name it cannot open: it must show
+// that it is there, as a link must.
+bool IsRegularFile(int directory, const dirent64& record, bool utf8_name)
 {
-    if (record.d_type == DT_REG)
+    if (record.d_type == DT_REG && utf8_name)
         return true;
-    if (record.d_type != DT_LNK && record.d_type != DT_UNKNOWN)
+    if (record.d_type != DT_REG && record.d_type != DT_LNK && record.d_type != DT_UNKNOWN)
         return false;
     struct stat status;
     return fstatat(directory, record.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
-// A DOS name holds no control bytes, a host name can. Shown, a CR or LF
-// would split a catalogue line, a Ctrl-Z would make the next run's Ctrl-Z
-// rule cut away the entries before it, and an escape sequence would drive
-// the terminal.
-BoundedText<12> ShownName(std::string_view name)
-{
-    BoundedText<12> shown = name;
-    ReplaceControlBytes(shown.bytes, shown.size());
-    return shown;
-}
-
 void EndSearch(DirectorySearch& search)
 {
-    if (search.handle >= 0)
-        close(search.handle);
-    search.handle = -1;
-    search.position = search.end = 0;
+    if (search.Handle >= 0)
+        close(search.Handle);
+    search.Handle = -1;
+    search.Position = search.End = 0;
 }
 
 void FailListing(DirectorySearch& search, int error, const char* directory)
 {
-    FailedOperation operation = search.first_block_read ? OperationFindNext : OperationFindFirst;
+    FailedOperation operation = search.FirstBlockRead ? OperationFindNext : OperationFindFirst;
     if (error == EINTR && InterruptionCode() != 0)
         SetErrorCode(InterruptionCode(), operation);
     else
@@ -73,12 +66,12 @@ void FailListing(DirectorySearch& search, int error, const char* directory)
 
 bool NextListingRecord(DirectorySearch& search, const dirent64*& record)
 {
-    if (search.position == search.end) {
+    if (search.Position == search.End) {
         ssize_t count =
-            RetryInterrupted([&] { return getdents64(search.handle, search.listing, sizeof search.listing); });
+            RetryInterrupted([&] { return getdents64(search.Handle, search.Listing, sizeof search.Listing); });
         if (count < 0) {
             char directory[64];
-            std::snprintf(directory, sizeof directory, "/proc/self/fd/%d", search.handle);
+            std::snprintf(directory, sizeof directory, "/proc/self/fd/%d", search.Handle);
             char resolved[PATH_MAX];
             ssize_t length = readlink(directory, resolved, sizeof resolved - 1);
             int error = errno;
@@ -86,14 +79,14 @@ bool NextListingRecord(DirectorySearch& search, const dirent64*& record)
             FailListing(search, error, resolved);
             return false;
         }
-        search.first_block_read = true;
+        search.FirstBlockRead = true;
         if (count == 0)
             return false;
-        search.position = 0;
-        search.end = static_cast<std::size_t>(count);
+        search.Position = 0;
+        search.End = static_cast<std::size_t>(count);
     }
-    record = reinterpret_cast<const dirent64*>(search.listing + search.position);
-    search.position += record->d_reclen;
+    record = reinterpret_cast<const dirent64*>(search.Listing + search.Position);
+    search.Position += record->d_reclen;
     return true;
 }
 
@@ -101,19 +94,19 @@ bool NextListingRecord(DirectorySearch& search, const dirent64*& record)
 
 bool FindNext(DirectorySearch& search, DirectoryEntry& entry)
 {
-    if (search.handle < 0)
+    if (search.Handle < 0)
         return false;
     const dirent64* record;
     while (NextListingRecord(search, record)) {
         std::string_view name = record->d_name;
         // Names that begin with "." are the host's hidden files.
-        if (name.empty() || name[0] == '.' || !MatchesPattern(search.name_pattern, name))
+        if (name.empty() || name[0] == '.' || !MatchesPattern(search.NamePattern, name))
             continue;
-        if (!IsRegularFile(search.handle, *record))
+        if (!IsRegularFile(search.Handle, *record, IsUtf8(name)))
             continue;
         entry.FullName = name;
-        entry.Name = ShownName(name);
-        entry.DirectoryHandle = search.handle;
+        entry.Name = Cp437NameOf(name);
+        entry.DirectoryHandle = search.Handle;
         return true;
     }
     EndSearch(search);
@@ -123,7 +116,7 @@ bool FindNext(DirectorySearch& search, DirectoryEntry& entry)
 bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry& entry)
 {
     EndSearch(search);
-    search.first_block_read = false;
+    search.FirstBlockRead = false;
     HostPath host_path = TranslateDosPath(pattern);
     if (host_path.problem == HostPathProblem::NoDrive) {
         // A drive nobody set up is not there, like a missing directory.
@@ -141,17 +134,17 @@ bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry&
     char* last_slash = std::strrchr(host_path.bytes, '/');
     const char* directory = ".";
     if (last_slash != nullptr) {
-        search.name_pattern = std::string_view(last_slash + 1);
+        search.NamePattern = std::string_view(last_slash + 1);
         if (last_slash == host_path.bytes)
             last_slash[1] = '\0';
         else
             *last_slash = '\0';
         directory = host_path.bytes;
     } else {
-        search.name_pattern = std::string_view(host_path.bytes, host_path.length);
+        search.NamePattern = std::string_view(host_path.bytes, host_path.length);
     }
-    search.handle = RetryInterrupted([&] { return open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (search.handle < 0) {
+    search.Handle = RetryInterrupted([&] { return open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (search.Handle < 0) {
         int error = errno;
         // A directory that is not there ends the walk quietly, as the DOS
         // search does; every other failure would report a disk never read

@@ -11,8 +11,8 @@
 
 // One result of the directory search.
 struct DirectoryEntry {
-    // The short name the catalogue shows: the host name cut to 12 characters,
-    // with every control byte shown as "?".
+    // The short name the catalogue shows: the host name's first 12
+    // characters in code page 437 (cp437.h), control characters "?".
     BoundedText<12> Name;
     // The host name byte for byte; the file is opened by it, and the ".EXE"
     // and catalogue tests are made on it.
@@ -25,12 +25,12 @@ struct DirectoryEntry {
 // A search in progress. The listing is read in large blocks into the record
 // itself, so a directory of any size costs the same memory.
 struct DirectorySearch {
-    int handle = -1;
-    BoundedText<MaxTextLength> name_pattern;
-    bool first_block_read = false;
-    alignas(std::max_align_t) unsigned char listing[32768] = {};
-    std::size_t position = 0;
-    std::size_t end = 0;
+    int Handle = -1;
+    BoundedText<MaxTextLength> NamePattern;
+    bool FirstBlockRead = false;
+    alignas(std::max_align_t) unsigned char Listing[32768] = {};
+    std::size_t Position = 0;
+    std::size_t End = 0;
 };
 
 // Starts a search for the ordinary files that match the DOS-form pattern

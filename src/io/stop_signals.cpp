@@ -41,8 +41,6 @@ void InstallSignalHandlers()
         Record(signal_number, RecordStopSignal);
 }
 
-bool BreakRequested() { return break_requested != 0; }
-
 std::uint16_t InterruptionCode()
 {
     // A stop signal outranks a break: whoever sent it must see it.

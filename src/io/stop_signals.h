@@ -15,8 +15,6 @@
 // so that failed writes come back as errors.
 void InstallSignalHandlers();
 
-bool BreakRequested();
-
 // The pending code a recorded signal stands for (CodeBreak, or
 // CodeStopSignal plus the signal's number), or 0 when none was recorded.
 std::uint16_t InterruptionCode();

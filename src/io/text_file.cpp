@@ -1,5 +1,6 @@
 #include "io/text_file.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include "io/pending_error.h"
 #include "io/stop_signals.h"
 #include "text/ascii.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -238,13 +240,13 @@ void WaitUntilReadable(int handle)
     poll(&readable, 1, -1);
 }
 
-// Refills the read buffer; false at the end of the file or on a failure.
-bool Refill(TextFile& file)
+// Reads more into the buffer after the bytes it holds; false at the end of
+// the file or on a failure.
+bool ReadMore(TextFile& file)
 {
     if (file.at_end)
         return false;
-    file.position = 0;
-    file.end = 0;
+    std::size_t wanted = TextFileBufferSize - file.end;
     ssize_t count;
     for (;;) {
         // A long line is read block by block, and a break is served between.
@@ -252,7 +254,7 @@ bool Refill(TextFile& file)
             file.at_end = true;
             return false;
         }
-        count = read(file.handle, file.buffer, TextFileBufferSize);
+        count = read(file.handle, file.buffer + file.end, wanted);
         if (count >= 0)
             break;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -269,12 +271,22 @@ bool Refill(TextFile& file)
         file.at_end = true;
         return false;
     }
-    file.end = static_cast<std::size_t>(count);
-    // A file (not the keyboard) that gives less than a block has no more to
-    // give, which saves asking again only to hear so.
-    if (file.end < TextFileBufferSize && !file.is_console)
+    file.end += static_cast<std::size_t>(count);
+    // A file (not the keyboard) that gives less than it was asked for has
+    // no more to give, which saves asking again only to hear so.
+    if (static_cast<std::size_t>(count) < wanted && !file.is_console)
         file.at_end = true;
     return true;
+}
+
+// Refills the read buffer; false at the end of the file or on a failure.
+bool Refill(TextFile& file)
+{
+    if (file.at_end)
+        return false;
+    file.position = 0;
+    file.end = 0;
+    return ReadMore(file);
 }
 
 // The next byte without taking it, or -1 at the end or after a failure.
@@ -283,6 +295,111 @@ int PeekByte(TextFile& file)
     if (file.position == file.end && !Refill(file))
         return -1;
     return file.buffer[file.position];
+}
+
+// What a byte is to a source line: one that ends it (CR, LF, and Ctrl-Z,
+// which ends the text), ASCII, or beyond ASCII.
+enum class ByteClass : std::uint8_t { Ascii, LineEnd, BeyondAscii };
+
+constexpr std::array<ByteClass, 256> ByteClasses = [] {
+    std::array<ByteClass, 256> classes {};
+    for (std::size_t byte = 0x80; byte < classes.size(); ++byte)
+        classes[byte] = ByteClass::BeyondAscii;
+    classes[CarriageReturn] = classes[LineFeed] = classes[static_cast<unsigned char>(CtrlZ)] = ByteClass::LineEnd;
+    return classes;
+}();
+
+constexpr ByteClass ClassOf(int byte) { return ByteClasses[static_cast<unsigned char>(byte)]; }
+
+// The length of the run at the start of bytes (at most count) that holds no
+// line end and, when ascii_only, no byte beyond ASCII. A line is mostly
+// such a run, so it is searched eight bytes at a time for a byte below a
+// blank (where the line ends hide) or beyond ASCII, and only a word that
+// holds one is looked at byte by byte.
+template <bool ascii_only>
+std::size_t RunLength(const unsigned char* bytes, std::size_t count)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080, Blanks = Ones * ' ';
+    auto stops = [](unsigned char byte) {
+        return ascii_only ? ClassOf(byte) != ByteClass::Ascii : ClassOf(byte) == ByteClass::LineEnd;
+    };
+    std::size_t run = 0;
+    for (; run + sizeof(std::uint64_t) <= count; run += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + run, sizeof word);
+        // A byte below a blank borrows, and sets its high bit.
+        std::uint64_t suspects = ascii_only ? ((word - Blanks) | word) & Highs : (word - Blanks) & ~word & Highs;
+        if (suspects == 0)
+            continue;
+        for (std::size_t i = 0; i < sizeof word; ++i) {
+            if (stops(bytes[run + i]))
+                return run + i;
+        }
+    }
+    while (run < count && !stops(bytes[run]))
+        ++run;
+    return run;
+}
+
+// Text saved by an editor on another system may start with a UTF-8 byte
+// order mark; the first line would not be recognised with it.
+void PassOverByteOrderMark(TextFile& file)
+{
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (PeekByte(file) != static_cast<unsigned char>(ByteOrderMark[0]))
+        return;
+    while (file.end - file.position < ByteOrderMark.size() && ReadMore(file)) { }
+    std::string_view held(reinterpret_cast<const char*>(file.buffer) + file.position, file.end - file.position);
+    if (Slice(held, 0, ByteOrderMark.size()) == ByteOrderMark)
+        file.position += ByteOrderMark.size();
+}
+
+// The rest of a line whose first bytes, all of them ASCII, are kept: its
+// first Utf8LineWindow bytes are gathered and judged as a whole.
+Text JudgedLine(TextFile& file, const Text& kept, std::size_t capacity)
+{
+    char window[Utf8LineWindow];
+    std::size_t size = kept.size();
+    std::memcpy(window, kept.bytes, size);
+    int byte;
+    while (size < Utf8LineWindow && (byte = PeekByte(file)) >= 0 && ClassOf(byte) != ByteClass::LineEnd) {
+        const unsigned char* start = file.buffer + file.position;
+        std::size_t run_end = file.end - file.position;
+        if (run_end > Utf8LineWindow - size)
+            run_end = Utf8LineWindow - size;
+        std::size_t run = RunLength<false>(start, run_end);
+        std::memcpy(window + size, start, run);
+        size += run;
+        file.position += run;
+    }
+    // The window is cut only where the line goes on beyond it.
+    bool cut = size == Utf8LineWindow && (byte = PeekByte(file)) >= 0 && ClassOf(byte) != ByteClass::LineEnd;
+    return Text(Slice(Cp437LineOf(std::string_view(window, size), cut), 0, capacity));
+}
+
+// Skips what is left of the line; returns the byte that ends it, or -1 at
+// the end of the file.
+int SkipToLineEnd(TextFile& file)
+{
+    int byte;
+    while ((byte = PeekByte(file)) >= 0 && ClassOf(byte) != ByteClass::LineEnd) {
+        const unsigned char* start = file.buffer + file.position;
+        file.position += RunLength<false>(start, file.end - file.position);
+    }
+    return byte;
+}
+
+// Moves past a line end: CR, CR LF or LF. A Ctrl-Z stays unread, so every
+// later line is empty too.
+void TakeLineEnd(TextFile& file, int byte)
+{
+    if (byte == LineFeed) {
+        ++file.position;
+    } else if (byte == CarriageReturn) {
+        ++file.position;
+        if (PeekByte(file) == LineFeed)
+            ++file.position;
+    }
 }
 
 void AppendBytes(TextFile& file, std::string_view text)
@@ -369,6 +486,7 @@ void OpenForReading(TextFile& file)
     // The device flag only matters for writing; reading never asks for it.
     file.is_device = false;
     ResetBuffer(file);
+    file.at_start = true;
 }
 
 void CreateEmpty(TextFile& file)
@@ -447,29 +565,27 @@ Text ReadLine(TextFile& file, std::size_t capacity)
     }
     if (capacity > MaxTextLength)
         capacity = MaxTextLength;
+    if (file.at_start) {
+        file.at_start = false;
+        PassOverByteOrderMark(file);
+    }
+    // ASCII is the same in both character sets, so while the characters
+    // kept are ASCII they are taken as they come, a buffer's run at once.
     int byte;
-    while ((byte = PeekByte(file)) >= 0 && byte != CarriageReturn && byte != CtrlZ) {
-        // Take the run of line bytes in the buffer at once.
+    while ((byte = PeekByte(file)) >= 0 && ClassOf(byte) == ByteClass::Ascii && line.size() < capacity) {
         const unsigned char* start = file.buffer + file.position;
-        std::size_t left = file.end - file.position;
-        const void* stop = std::memchr(start, CarriageReturn, left);
-        std::size_t run_end =
-            stop != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - start) : left;
-        if (const void* ctrl_z = std::memchr(start, CtrlZ, run_end))
-            run_end = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - start);
-        run_end += file.position;
-        std::size_t room = capacity - line.size();
-        std::size_t run = run_end - file.position;
-        line.append(
-            std::string_view(reinterpret_cast<const char*>(file.buffer) + file.position, run < room ? run : room));
-        file.position = run_end;
+        std::size_t run_end = file.end - file.position;
+        if (run_end > capacity - line.size())
+            run_end = capacity - line.size();
+        std::size_t run = RunLength<true>(start, run_end);
+        line.append(std::string_view(reinterpret_cast<const char*>(start), run));
+        file.position += run;
     }
-    // The Ctrl-Z stays unread, so every later line is empty too.
-    if (byte == CarriageReturn) {
-        ++file.position;
-        if (PeekByte(file) == LineFeed)
-            ++file.position;
-    }
+    // Only a byte beyond ASCII among the characters kept asks which
+    // character set the line is in.
+    if (byte >= 0 && ClassOf(byte) == ByteClass::BeyondAscii && line.size() < capacity)
+        line = JudgedLine(file, line, capacity);
+    TakeLineEnd(file, SkipToLineEnd(file));
     return line;
 }
 

@@ -37,6 +37,7 @@ struct TextFile {
     std::size_t position = 0; // reading: next byte to hand out
     std::size_t end = 0;      // bytes held in the buffer
     bool at_end = false;      // reading: the host reported the end of the file
+    bool at_start = false;    // reading: no line read yet, so a byte order mark may come
 
     // Writing to a disk file: the file offset of the buffer's first byte, the
     // offset just past the last line end already passed on (or where this
@@ -90,9 +91,12 @@ void OpenForAppend(TextFile& file);
 void OpenForAppendUnstarted(TextFile& file);
 void StartAppending(TextFile& file);
 
-// The next line, without its line end, of which the first capacity bytes are
-// kept. After a Ctrl-Z or the end of the file every line is empty. A failed
-// read sets its code and yields what was collected.
+// The next line of a source text, without its line end, which is a CR, an
+// LF or CR LF. A line whose first 1,020 bytes are UTF-8 beyond ASCII comes
+// in code page 437 (cp437.h); its first capacity characters are kept. A
+// UTF-8 byte order mark that starts the file is passed over. After a
+// Ctrl-Z or the end of the file every line is empty. A failed read sets its
+// code and yields what was collected.
 Text ReadLine(TextFile& file, std::size_t capacity = MaxTextLength);
 
 // The next byte, taken, or -1 at the end of the file or after a failed read,

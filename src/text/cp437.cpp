@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/ascii.h"
+
 namespace {
 
 // Each byte's character, as UTF-8.
@@ -108,3 +110,90 @@ int Cp437ByteOf(char32_t code_point)
 }
 
 Utf8Character DecodeUtf8(std::string_view text) { return Decode(text); }
+
+// Eight bytes at a time: most texts and names are all ASCII.
+std::size_t AsciiPrefixLength(std::string_view text)
+{
+    constexpr std::uint64_t Highs = 0x8080808080808080;
+    std::size_t length = 0;
+    for (std::uint64_t word; length + sizeof word <= text.size(); length += sizeof word) {
+        __builtin_memcpy(&word, text.data() + length, sizeof word);
+        if ((word & Highs) != 0)
+            break;
+    }
+    while (length < text.size() && static_cast<unsigned char>(text[length]) < 0x80)
+        ++length;
+    return length;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    for (std::size_t at = AsciiPrefixLength(text); at < text.size();) {
+        Utf8Character character = Decode(Slice(text, at, 4));
+        if (character.status != Utf8Status::Valid)
+            return false;
+        at += character.length;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr bool IsC1Control(char32_t code_point) { return code_point >= 0x80 && code_point <= 0x9F; }
+
+char Cp437CharOf(char32_t code_point)
+{
+    int byte = Cp437ByteOf(code_point);
+    return byte < 0 ? '?' : static_cast<char>(byte);
+}
+
+} // namespace
+
+Text Cp437LineOf(std::string_view window, bool cut)
+{
+    Text cp437;
+    bool beyond_ascii = false;
+    for (std::size_t at = 0; at < window.size();) {
+        Utf8Character character = Decode(Slice(window, at, 4));
+        if (character.status == Utf8Status::Incomplete && cut)
+            break;
+        if (character.status != Utf8Status::Valid || IsC1Control(character.code_point))
+            return Text(window);
+        beyond_ascii = beyond_ascii || character.code_point >= 0x80;
+        if (cp437.size() < MaxTextLength) {
+            char byte = Cp437CharOf(character.code_point);
+            cp437.append(std::string_view(&byte, 1));
+        }
+        at += character.length;
+    }
+    return beyond_ascii ? cp437 : Text(window);
+}
+
+BoundedText<12> Cp437NameOf(std::string_view host_name)
+{
+    // Twelve ASCII bytes are the first 12 characters in both character
+    // sets, and most names are ASCII.
+    BoundedText<12> name;
+    std::size_t count = host_name.size() < 12 ? host_name.size() : 12;
+    if (AsciiPrefixLength(Slice(host_name, 0, count)) == count) {
+        for (std::size_t i = 0; i < count; ++i)
+            name.bytes[i] = IsControlByte(host_name[i]) ? '?' : host_name[i];
+        name.length = static_cast<std::uint8_t>(count);
+        return name;
+    }
+    bool utf8 = IsUtf8(host_name);
+    for (std::size_t at = 0; at < host_name.size() && name.size() < 12;) {
+        char byte = host_name[at];
+        if (utf8) {
+            Utf8Character character = Decode(Slice(host_name, at, 4));
+            byte = Cp437CharOf(character.code_point);
+            at += character.length;
+        } else {
+            ++at;
+        }
+        if (IsControlByte(byte))
+            byte = '?';
+        name.append(std::string_view(&byte, 1));
+    }
+    return name;
+}

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/bounded_text.h"
+
 // The UTF-8 text each of the 256 bytes shows as on a DOS screen. No byte
 // becomes a control character: 0x01-0x1F and 0x7F are the screen's glyphs
 // (☺ ☻ ♥ ... ⌂), and 0x00, which the screen showed as nothing, is a blank.
@@ -30,3 +32,31 @@ struct Utf8Character {
 
 // The character at the start of text, which must not be empty.
 Utf8Character DecodeUtf8(std::string_view text);
+
+// True when all of text is UTF-8.
+bool IsUtf8(std::string_view text);
+
+// The length of the ASCII run that starts text.
+std::size_t AsciiPrefixLength(std::string_view text);
+
+// The most bytes of a source line whose character set is judged: 255
+// characters of at most four bytes each.
+inline constexpr std::size_t Utf8LineWindow = 1020;
+
+// A source line as code page 437. window is the whole line or, when cut is
+// set, its first Utf8LineWindow bytes of a line that goes on. When window is
+// UTF-8 with a character beyond ASCII and no C1 control (U+0080 to U+009F),
+// each character becomes its code page 437 byte, or "?" where the code page
+// lacks it; a character the cut leaves incomplete is dropped, while a line
+// that ends inside one is not UTF-8. Any other window stays as its bytes,
+// as in a DOS text, whose umlauts are not UTF-8. The first 255 are kept.
+Text Cp437LineOf(std::string_view window, bool cut);
+
+// The first 12 characters of a host file name as code page 437 bytes, read
+// as UTF-8 when the whole name is UTF-8 and as code page 437 bytes when it
+// is not, so a name is never cut inside a character. Characters the code
+// page lacks become "?", and so do control characters, which a DOS name
+// never holds: a CR or LF would split a catalogue line, a Ctrl-Z would make
+// the next run's Ctrl-Z rule cut away the entries before it, and an escape
+// would drive the terminal.
+BoundedText<12> Cp437NameOf(std::string_view host_name);
