@@ -3,7 +3,7 @@
 
 mirvel against the floor of its job and a head pipeline: generates source
 directories once (outside the timing), then times mirvel, the floor program
-and `find | xargs head` interleaved, round after round, and reports medians,
+and `find | xargs head` interleaved, round after round, and reports the quickest rounds,
 system calls per file, peak memory and heap allocations.
 
 mirvel-find (--find) against rg, grep, iconv and wc on a generated catalogue,
@@ -22,7 +22,6 @@ import argparse
 import os
 import re
 import shutil
-import statistics
 import subprocess
 import sys
 import time
@@ -101,25 +100,27 @@ def disk_benchmark(binaries, options):
             for name, command in commands(binaries, directories[files], output).items():
                 times[(files, name)].append(timed(command, output))
 
-    print("Rounds: %d, medians, warm cache\n" % rounds)
+    # Load only ever adds time, so each program's quickest round is the one
+    # that says most about it.
+    print("Rounds: %d, the quickest of each, warm cache\n" % rounds)
     print("| files | mirvel µs/file | floor µs/file | head µs/file | mirvel/floor | head/mirvel |"
           " syscalls/file | peak RSS KiB | heap allocs |")
     print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     failures = []
     memory = {}
     for files in sizes:
-        median = {name: statistics.median(times[(files, name)]) * 1e6 / files for name in ("mirvel", "floor", "head")}
+        quickest = {name: min(times[(files, name)]) * 1e6 / files for name in ("mirvel", "floor", "head")}
         mirvel_command = commands(binaries, directories[files], output)["mirvel"]
         calls = syscalls(mirvel_command, output, files) if shutil.which("strace") else float("nan")
         memory[files] = peak_memory_kib(mirvel_command, output)
         heap = heap_allocations(mirvel_command, output) if files <= 10000 and shutil.which("valgrind") else None
         print("| %d | %.2f | %.2f | %.2f | %.3f | %.2f | %.2f | %d | %s |" % (
-            files, median["mirvel"], median["floor"], median["head"], median["mirvel"] / median["floor"],
-            median["head"] / median["mirvel"], calls, memory[files], "-" if heap is None else heap))
+            files, quickest["mirvel"], quickest["floor"], quickest["head"], quickest["mirvel"] / quickest["floor"],
+            quickest["head"] / quickest["mirvel"], calls, memory[files], "-" if heap is None else heap))
         if files >= 100000:
-            if median["mirvel"] > 1.35 * median["floor"]:
-                failures.append("mirvel over 1.35 times the floor at %d files" % files)
-            if median["mirvel"] >= median["head"]:
+            if quickest["mirvel"] > 1.25 * quickest["floor"]:
+                failures.append("mirvel over 1.25 times the floor at %d files" % files)
+            if quickest["mirvel"] >= quickest["head"]:
                 failures.append("mirvel not faster than the head pipeline at %d files" % files)
         if calls > 6 and not options.smoke:
             failures.append("%.2f system calls per file at %d files" % (calls, files))
