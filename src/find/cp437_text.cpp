@@ -1,25 +1,43 @@
 #include "find/cp437_text.h"
 
+#include <array>
+#include <cstring>
+
 #include "text/cp437.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+// Each byte's UTF-8 glyph, at most three bytes, looked up once.
+struct Glyph {
+    unsigned char length = 0;
+    char bytes[3] = {};
+};
+
+const std::array<Glyph, 256> Glyphs = [] {
+    std::array<Glyph, 256> glyphs {};
+    for (std::size_t byte = 0; byte < glyphs.size(); ++byte) {
+        std::string_view utf8 = Cp437ByteAsUtf8(static_cast<unsigned char>(byte));
+        glyphs[byte].length = static_cast<unsigned char>(utf8.size());
+        std::memcpy(glyphs[byte].bytes, utf8.data(), utf8.size());
+    }
+    return glyphs;
+}();
+
+} // namespace
 
 void AppendCp437AsUtf8(std::string& out, std::string_view bytes)
 {
-    // Printable ASCII is itself, and most of a catalogue is: it goes on in
-    // runs, the other bytes one glyph at a time.
-    auto printable = [](char byte) {
-        auto code = static_cast<unsigned char>(byte);
-        return code >= 0x20 && code < 0x7F;
-    };
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::size_t run = at;
-        while (run < bytes.size() && printable(bytes[run]))
-            ++run;
-        out.append(bytes.substr(at, run - at));
-        if (run < bytes.size())
-            out.append(Cp437ByteAsUtf8(static_cast<unsigned char>(bytes[run++])));
-        at = run;
+    std::size_t at = out.size();
+    out.resize(at + 3 * bytes.size());
+    char* into = out.data() + at;
+    for (char byte : bytes) {
+        const Glyph& glyph = Glyphs[static_cast<unsigned char>(byte)];
+        // Three bytes copied always, the length moved on: no branch.
+        std::memcpy(into, glyph.bytes, 3);
+        into += glyph.length;
     }
+    out.resize(static_cast<std::size_t>(into - out.data()));
 }
 
 bool Utf8ToCp437(std::string_view utf8, std::string& cp437, std::string& unmatched)
@@ -48,4 +66,11 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437, std::string& unmatch
         at += character.length;
     }
     return true;
+}
+
+std::string UpperCased(std::string_view bytes)
+{
+    std::string upper(bytes);
+    UpperInPlace(upper.data(), upper.size());
+    return upper;
 }
