@@ -49,7 +49,8 @@ protected:
     {
         if (!pin_date)
             return {};
-        return {"LD_PRELOAD=" + fake_time, "FAKETIME=@2004-03-07 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+        return {"LD_PRELOAD=" + fake_time, "FAKETIME=@2004-03-07 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+            "FAKETIME_DISABLE_SHM=1"};
     }
 
     // The pinned date with more variables; one given here replaces the
