@@ -60,7 +60,8 @@ std::string Columns(const std::string& tsv, const std::vector<std::string>& want
         std::string row;
         for (const std::string& name : wanted) {
             auto at = std::find(header.begin(), header.end(), name);
-            row += (row.empty() ? "" : " ") + (at == header.end() ? "?" : cells[static_cast<std::size_t>(at - header.begin())]);
+            row += (row.empty() ? "" : " ") +
+                (at == header.end() ? "?" : cells[static_cast<std::size_t>(at - header.begin())]);
         }
         projected += row + "\n";
     }
@@ -87,15 +88,14 @@ TEST(FindRuns, StoppedRunsLatestRunsAndDisks)
             {}, "12 A.TXT 1993-08-05 1\n12 B.TXT 1993-08-05 2\n12 C.TXT 1993-08-05 3\n",
             "12\t2\t3\t1993-08-05\t3\t0\t0\n"},
         {"a disk that changes without a closing line ends a stopped run",
-            Mail(12, "A.TXT") + Mail(12, "B.TXT") + Mail(13, "A.TXT") + Closing(),
-            {}, "12 A.TXT  1\n12 B.TXT  2\n13 A.TXT 1993-08-05 3\n",
+            Mail(12, "A.TXT") + Mail(12, "B.TXT") + Mail(13, "A.TXT") + Closing(), {},
+            "12 A.TXT  1\n12 B.TXT  2\n13 A.TXT 1993-08-05 3\n",
             "12\t1\t2\t\t2\t0\t0\n13\t1\t1\t1993-08-05\t1\t0\t0\n"},
-        {"only unfinished runs: the last of them counts",
-            Mail(12, "A.TXT") + Mail(12, "A.TXT") + Mail(12, "B.TXT"),
-            {}, "12 A.TXT  2\n12 B.TXT  3\n", "12\t2\t2\t\t2\t0\t0\n"},
+        {"only unfinished runs: the last of them counts", Mail(12, "A.TXT") + Mail(12, "A.TXT") + Mail(12, "B.TXT"), {},
+            "12 A.TXT  2\n12 B.TXT  3\n", "12\t2\t2\t\t2\t0\t0\n"},
         {"a closing line whose day does not exist finishes its run without a date",
-            Mail(12, "A.TXT") + Closing("31.02.93") + Mail(12, "A.TXT") + Mail(12, "B.TXT"),
-            {}, "12 A.TXT  1\n", "12\t2\t1\t\t1\t0\t0\n"},
+            Mail(12, "A.TXT") + Closing("31.02.93") + Mail(12, "A.TXT") + Mail(12, "B.TXT"), {}, "12 A.TXT  1\n",
+            "12\t2\t1\t\t1\t0\t0\n"},
         {"--disks with a condition: RUNS counts every run, LAST RUN is the latest",
             Mail(12, "A.TXT", "eins") + Mail(12, "B.TXT", "zwei") + Closing("05.08.93") + Mail(12, "A.TXT", "eins") +
                 Mail(12, "C.TXT", "drei") + Closing("06.08.93"),
@@ -154,8 +154,8 @@ protected:
     {
         for (int file = 0; file < count; ++file)
             AddSource("M" + std::to_string(file) + ".TXT",
-                Lines("QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes", "Datei " +
-                    std::to_string(file)));
+                Lines("QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes",
+                    "Datei " + std::to_string(file)));
     }
 
     ProcessOptions MirvelOptions(const std::string& input) const
@@ -189,12 +189,12 @@ TEST_F(FindDuringRunsTest, AStoppedRunAndItsReScanAreTwoRuns)
     ProcessResult latest = Find({"-c", catalogue, "--latest", "--count"});
     EXPECT_EQ(latest.output, std::to_string(Files) + "\n") << "the re-scan alone";
     ProcessResult disks = Find({"-c", catalogue, "--disks", "--format", "tsv"});
-    EXPECT_EQ(disks.output, "disk\truns\tentries\trun_date\tmail\tjas\tcluster\n12\t2\t" + std::to_string(Files) +
-            "\t2004-03-07\t" + std::to_string(Files) + "\t0\t0\n");
+    EXPECT_EQ(disks.output,
+        "disk\truns\tentries\trun_date\tmail\tjas\tcluster\n12\t2\t" + std::to_string(Files) + "\t2004-03-07\t" +
+            std::to_string(Files) + "\t0\t0\n");
     ProcessResult dates = Find({"-c", catalogue, "--format", "tsv"});
     std::string run_dates = Columns(dates.output, {"run_date"});
-    EXPECT_EQ(static_cast<std::size_t>(std::count(run_dates.begin(), run_dates.end(), '\n')),
-        stopped_entries + Files);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(run_dates.begin(), run_dates.end(), '\n')), stopped_entries + Files);
     std::size_t undated = 0, dated = 0;
     std::istringstream lines(run_dates);
     for (std::string line; std::getline(lines, line);)
@@ -213,7 +213,8 @@ TEST_F(FindDuringRunsTest, AQueryDuringASlowRunWaitsForItAndCountsItWhole)
     ProcessOptions slow = MirvelOptions("12\n");
     // Every open waits a millisecond: the walk takes the better part of a second.
     slow.arguments.insert(slow.arguments.begin(),
-        {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=openat", "-e", "inject=openat:delay_enter=1000"});
+        {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=openat", "-e",
+            "inject=openat:delay_enter=1000"});
     ProcessResult run;
     std::thread runner([&] { run = RunProgram(slow); });
     // Wait until the run has written entries: it holds the lock then.
@@ -228,9 +229,10 @@ TEST_F(FindDuringRunsTest, AQueryDuringASlowRunWaitsForItAndCountsItWhole)
     std::string written = Catalogue();
     ASSERT_LT(size_then, written.size()) << "the query began while the run was writing";
     EXPECT_EQ(disks.exit_status, 0) << disks.errors;
-    EXPECT_EQ(disks.output, "disk\truns\tentries\trun_date\tmail\tjas\tcluster\n"
-                            "1\t1\t1\t1993-08-05\t1\t0\t0\n"
-                            "12\t1\t" +
+    EXPECT_EQ(disks.output,
+        "disk\truns\tentries\trun_date\tmail\tjas\tcluster\n"
+        "1\t1\t1\t1993-08-05\t1\t0\t0\n"
+        "12\t1\t" +
             std::to_string(Files) + "\t2004-03-07\t" + std::to_string(Files) + "\t0\t0\n");
 }
 
