@@ -18,17 +18,22 @@
 
 namespace {
 
-// A value as it may be shown: bytes that are not printable ASCII escaped,
-// so that none reaches the terminal raw.
+// A value as it may be shown: UTF-8 characters as they are, every byte
+// that is not one, and every control character, escaped, so that nothing
+// reaches the terminal raw.
 std::string Shown(std::string_view value)
 {
     std::string shown;
-    for (char c : value) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F)
-            shown += fmt::format("\\x{:02X}", byte);
-        else
-            shown.push_back(c);
+    for (std::size_t at = 0; at < value.size();) {
+        Utf8Character character = DecodeUtf8(value.substr(at));
+        bool control = character.code_point < 0x20 || (character.code_point >= 0x7F && character.code_point < 0xA0);
+        if (character.status == Utf8Status::Valid && !control) {
+            shown.append(value.substr(at, character.length));
+            at += character.length;
+        } else {
+            shown += fmt::format("\\x{:02X}", static_cast<unsigned char>(value[at]));
+            ++at;
+        }
     }
     return shown;
 }
@@ -169,6 +174,20 @@ std::string CatalogueOf(const CLI::Option* given, const std::string& typed)
     return path;
 }
 
+// An option whose value is one of choices' names, in either case; the
+// name typed is turned into the choice after parsing.
+template <typename Value>
+CLI::Option* AddChoice(CLI::App& app, const std::string& option, std::string& typed,
+    const std::map<std::string, Value>& choices, const std::string& help, const std::string& value_name)
+{
+    std::vector<std::string> names;
+    for (const auto& choice : choices)
+        names.push_back(choice.first);
+    return app.add_option(option, typed, help)
+        ->transform(CLI::IsMember(names, CLI::ignore_case).description(""))
+        ->type_name(value_name);
+}
+
 // --color alone means always, as in grep; its value follows only after "=".
 std::vector<std::string> Arguments(int argc, char** argv)
 {
@@ -192,7 +211,7 @@ CommandLine ReadCommandLine(int argc, char** argv)
     CLI::App app {"Answers which disk of a mirvel catalogue holds a text.\n"
                   "Every condition given must hold; WORDs are found anywhere in the entry, ignoring case.",
         "mirvel-find"};
-    app.add_option("WORD", words, "a word that occurs somewhere in the entry line");
+    app.add_option("WORD", words, "a word that occurs somewhere in the entry line")->type_name("");
     auto* catalogue_option = app.add_option("-c,--catalogue", catalogue,
                                     "the catalogue, as mirvel's /D takes it (default d:\\afu through "
                                     "MIRVEL_DRIVE_D; - reads standard input)")
@@ -210,10 +229,8 @@ CommandLine ReadCommandLine(int argc, char** argv)
     auto* name_option = app.add_option("--name", name, "the file name; * and ? are wildcards")->type_name("PATTERN");
     const std::map<std::string, EntryKind> kinds = {
         {"mail", EntryKind::Mail}, {"jas", EntryKind::Jas}, {"cluster", EntryKind::Cluster}};
-    EntryKind kind = EntryKind::Mail;
-    auto* kind_option = app.add_option("--kind", kind, "mail, jas or cluster, in either case")
-                            ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case).description(""))
-                            ->type_name("KIND");
+    std::string kind, format = "table", color = "auto";
+    auto* kind_option = AddChoice(app, "--kind", kind, kinds, "mail, jas or cluster, in either case", "KIND");
     auto* since_option =
         app.add_option("--since", since, "entries dated on or after DATE (YYYY-MM-DD or dd.mm.yy)")->type_name("DATE");
     auto* until_option = app.add_option("--until", until, "entries dated on or before DATE")->type_name("DATE");
@@ -224,16 +241,13 @@ CommandLine ReadCommandLine(int argc, char** argv)
     app.add_flag("--count", settings.count, "print only the number of what would be shown");
     const std::map<std::string, OutputFormat> formats = {{"table", OutputFormat::Table}, {"tsv", OutputFormat::Tsv},
         {"csv", OutputFormat::Csv}, {"jsonl", OutputFormat::Jsonl}};
-    app.add_option("--format", settings.format, "table (default), tsv, csv or jsonl")
-        ->transform(CLI::CheckedTransformer(formats).description(""))
-        ->type_name("FORMAT");
+    AddChoice(app, "--format", format, formats, "table (default), tsv, csv or jsonl", "FORMAT");
     const std::map<std::string, ColorWhen> color_whens = {
         {"never", ColorWhen::Never}, {"always", ColorWhen::Always}, {"auto", ColorWhen::Auto}};
-    app.add_option("--color", settings.color,
-           "mark the matched text in the table: never, always, or auto (the default: when standard output is a "
-           "terminal and NO_COLOR is not set)")
-        ->transform(CLI::CheckedTransformer(color_whens).description(""))
-        ->type_name("WHEN");
+    AddChoice(app, "--color", color, color_whens,
+        "mark the matched text in the table: never, always (--color alone), or auto, the default: when standard "
+        "output is a terminal and NO_COLOR is not set",
+        "WHEN");
     app.set_version_flag("--version", "mirvel-find " MIRVEL_VERSION);
     app.footer("Exit status: 0 when something matched, 1 when nothing did, 2 on an error.\nSee mirvel-find(1).");
     app.positionals_at_end(false);
@@ -241,6 +255,8 @@ CommandLine ReadCommandLine(int argc, char** argv)
         app.parse(Arguments(argc, argv));
     } catch (const CLI::CallForHelp&) {
         command_line.text_to_print = app.help();
+        if (!command_line.text_to_print.ends_with('\n'))
+            command_line.text_to_print.push_back('\n');
         return command_line;
     } catch (const CLI::CallForVersion& version) {
         command_line.text_to_print = std::string(version.what()) + "\n";
@@ -257,7 +273,9 @@ CommandLine ReadCommandLine(int argc, char** argv)
     SetQueryText(query.name, "--name", name_option, name);
     SetQueryText(query.subject, "--subject", subject_option, subject);
     if (kind_option->count() > 0)
-        query.kind = kind;
+        query.kind = kinds.at(kind);
+    settings.format = formats.at(format);
+    settings.color = color_whens.at(color);
     if (disk_option->count() > 0)
         ReadDiskRange(disk, query);
     if (since_option->count() > 0)
