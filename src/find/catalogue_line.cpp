@@ -128,7 +128,6 @@ void SplitShiftedJas(std::string_view head, EntryFields& fields)
 
 void SplitJas(const EntryLine& entry, int marker_column, EntryFields& fields)
 {
-    fields.kind = EntryKind::Jas;
     std::string_view after = entry.Slice({marker_column + static_cast<int>(layout::JasMarkerWord.size()), 0});
     if (marker_column == layout::JasMarkerWordColumns.first) {
         fields.from = TrimBlanks(entry.Slice(layout::JasFromColumns));
@@ -185,36 +184,49 @@ unsigned EntryDisk(std::string_view line)
 
 EntryFields ParseEntry(std::string_view line)
 {
-    EntryFields fields;
     std::size_t digits = DiskDigitsOf(line);
     EntryLine entry {line, digits > static_cast<std::size_t>(layout::DiskDigits) ? digits - layout::DiskDigits : 0};
-    fields.disk = EntryDisk(line);
-    fields.name = TrimBlanks(entry.Slice(layout::NameColumns));
+    const unsigned disk = EntryDisk(line);
+    const std::string_view name = TrimBlanks(entry.Slice(layout::NameColumns));
 
     if (IsClusterEntry(entry)) {
+        EntryFields fields;
+        fields.disk = disk;
         fields.kind = EntryKind::Cluster;
+        fields.name = name;
         fields.subject = TrimBlanks(entry.Slice(layout::SubjectColumns));
         fields.subject_area = entry.Slice(layout::SubjectColumns);
         return fields;
     }
     if (int marker_column = JasMarkerColumn(entry); marker_column != 0) {
+        EntryFields fields;
+        fields.disk = disk;
+        fields.kind = EntryKind::Jas;
+        fields.name = name;
         SplitJas(entry, marker_column, fields);
         fields.day = ParseShortDate(fields.date);
         return fields;
     }
-    fields.kind = EntryKind::Mail;
     if (entry.BlankOrBeyond(layout::MailBlankAfterTo) && entry.BlankOrBeyond(layout::MailBlankAfterRoute)) {
-        fields.to = TrimBlanks(entry.Slice(layout::MailToColumns));
-        fields.route = TrimBlanks(entry.Slice(layout::MailRouteColumns));
-        fields.from = TrimBlanks(entry.Slice(layout::MailFromColumns));
-        fields.date = entry.Slice(layout::MailDateColumns);
-        fields.day = ParseShortDate(fields.date);
-        fields.info = TrimBlanks(entry.Slice(layout::MailInfoColumns));
-        fields.subject = TrimBlanks(entry.Slice(layout::SubjectColumns));
-        fields.subject_area = entry.Slice({layout::MailSubjectEarliest, 0});
-        return fields;
+        // Every field given, in the order of the record: nothing is
+        // cleared first on the most common kind of line.
+        std::string_view date = entry.Slice(layout::MailDateColumns);
+        return {.disk = disk,
+            .kind = EntryKind::Mail,
+            .name = name,
+            .from = TrimBlanks(entry.Slice(layout::MailFromColumns)),
+            .to = TrimBlanks(entry.Slice(layout::MailToColumns)),
+            .route = TrimBlanks(entry.Slice(layout::MailRouteColumns)),
+            .date = date,
+            .day = ParseShortDate(date),
+            .info = TrimBlanks(entry.Slice(layout::MailInfoColumns)),
+            .subject = TrimBlanks(entry.Slice(layout::SubjectColumns)),
+            .subject_area = entry.Slice({layout::MailSubjectEarliest, 0})};
     }
     // A line that fits no layout: nothing of it is lost.
+    EntryFields fields;
+    fields.disk = disk;
+    fields.name = name;
     fields.subject = entry.Slice(layout::EntryBodyColumns);
     fields.subject_area = fields.subject;
     return fields;

@@ -5,6 +5,17 @@
 #include <string>
 #include <string_view>
 
+// The most bytes one code page 437 byte becomes in UTF-8.
+inline constexpr std::size_t LongestGlyph = 3;
+
+// What WriteCp437AsUtf8 may write beyond the text it returns.
+inline constexpr std::size_t WriteSlack = 8;
+
+// Writes bytes, turned from code page 437 into UTF-8, at into, which has
+// room for LongestGlyph bytes for each of them plus WriteSlack; returns the
+// end of the text.
+char* WriteCp437AsUtf8(char* into, std::string_view bytes);
+
 // Appends bytes, turned from code page 437 into UTF-8, to out.
 void AppendCp437AsUtf8(std::string& out, std::string_view bytes);
 

@@ -2,6 +2,7 @@
 // flow one way: the catalogue reader, the line scanner, the entry reader
 // (kinds, fields, runs), the query, one sink for the mode and one printer
 // for the format, each chosen here once.
+#include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <new>
@@ -110,7 +111,11 @@ bool ColourWanted(const FindSettings& settings)
 int Run(int argc, char** argv)
 {
     CommandLine command_line = ReadCommandLine(argc, argv);
+    // The output collects its own blocks; standard output's buffer would
+    // only cut them up again.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     Output output;
+    output.buffer.reserve(OutputBlockSize + 64 * 1024);
     if (!command_line.text_to_print.empty()) {
         output.buffer = command_line.text_to_print;
         FlushOutput(output);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::size_t BlockSize = 1 << 16;
-
 void Write(Output& output)
 {
     if (!output.buffer.empty() &&
@@ -21,7 +19,7 @@ void Write(Output& output)
 
 void FlushWhenFull(Output& output)
 {
-    if (output.buffer.size() >= BlockSize)
+    if (output.buffer.size() >= OutputBlockSize)
         Write(output);
 }
 

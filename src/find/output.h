@@ -7,6 +7,9 @@
 
 struct Query;
 
+// How much is collected before it is passed on.
+inline constexpr std::size_t OutputBlockSize = 1 << 18;
+
 struct Output {
     std::FILE* stream = stdout;
     std::string buffer;

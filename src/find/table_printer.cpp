@@ -2,8 +2,12 @@
 // each column as wide as its widest value (a code page 437 byte is one
 // glyph), two blanks between columns; the text a query matched marked in
 // colour where asked.
+#include <algorithm>
+#include <cstring>
 #include <fmt/compile.h>
 #include <fmt/format.h>
+#include <utility>
+#include <vector>
 
 #include "find/cp437_text.h"
 #include "find/exported_fields.h"
@@ -77,7 +81,97 @@ void EntryHeader(Output& output, bool grouped)
     out.push_back('\n');
 }
 
-void Entry(Output& output, const ShownEntry& entry)
+// A row written straight into the buffer: no step of it allocates.
+struct RowWriter {
+    char* at;
+
+    void Put(std::string_view text)
+    {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    void Blanks(std::size_t count)
+    {
+        std::memset(at, ' ', count);
+        at += count;
+    }
+    void Pad(std::size_t used, std::size_t width)
+    {
+        Blanks(used < width ? width - used : 0);
+        Put(ColumnGap);
+    }
+    // A number right-aligned in width, then the gap.
+    void Number(std::uint64_t number, std::size_t width)
+    {
+        char digits[20];
+        std::size_t count = 0;
+        do {
+            digits[sizeof digits - ++count] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        Blanks(count < width ? width - count : 0);
+        Put(std::string_view(digits + sizeof digits - count, count));
+        Put(ColumnGap);
+    }
+    void TwoDigits(int value)
+    {
+        *at++ = static_cast<char>('0' + value / 10 % 10);
+        *at++ = static_cast<char>('0' + value % 10);
+    }
+    // "YYYY-MM-DD" or blanks, then the gap.
+    void Date(const CalendarDate& date, std::size_t width)
+    {
+        if (!IsRealDate(date)) {
+            Pad(0, width);
+            return;
+        }
+        TwoDigits(date.year / 100);
+        TwoDigits(date.year);
+        *at++ = '-';
+        TwoDigits(date.month);
+        *at++ = '-';
+        TwoDigits(date.day);
+        Pad(10, width);
+    }
+};
+
+// The most a row of entry can take: its texts as UTF-8, the columns'
+// widths and gaps, a group number.
+template <std::size_t... Index>
+std::size_t RowRoom(const EntryFields& fields, std::index_sequence<Index...>)
+{
+    auto room = [&](const EntryColumn& column) {
+        return column.width + ColumnGap.size() + (column.text ? LongestGlyph * column.text(fields).size() : 0);
+    };
+    return 64 + (room(EntryColumns[Index]) + ...);
+}
+
+// One column of a row; the column is known when this is compiled.
+template <std::size_t Index>
+void WriteCell(RowWriter& row, const EntryFields& fields)
+{
+    constexpr EntryColumn column = EntryColumns[Index];
+    if constexpr (column.cell == Cell::Number) {
+        row.Number(fields.disk, column.width);
+    } else if constexpr (column.cell == Cell::Date) {
+        row.Date(fields.day, column.width);
+    } else {
+        std::string_view text = column.text(fields);
+        row.at = WriteCp437AsUtf8(row.at, text);
+        if constexpr (column.width != 0)
+            row.Pad(text.size(), column.width);
+    }
+}
+
+template <std::size_t... Index>
+void WriteCells(RowWriter& row, const EntryFields& fields, std::index_sequence<Index...>)
+{
+    (WriteCell<Index>(row, fields), ...);
+}
+
+constexpr auto EachEntryColumn = std::make_index_sequence<std::size(EntryColumns)>();
+
+void ColouredEntry(Output& output, const ShownEntry& entry)
 {
     std::string& out = output.buffer;
     if (entry.group != 0)
@@ -93,7 +187,7 @@ void Entry(Output& output, const ShownEntry& entry)
         }
         case Cell::Text: {
             std::string_view text = column.text(entry.fields);
-            if (output.coloured != nullptr && column.markable)
+            if (column.markable)
                 AppendMarked(output, text, column.marked);
             else
                 AppendCp437AsUtf8(out, text);
@@ -103,6 +197,26 @@ void Entry(Output& output, const ShownEntry& entry)
         }
     }
     out.push_back('\n');
+}
+
+void Entry(Output& output, const ShownEntry& entry)
+{
+    if (output.coloured != nullptr) {
+        ColouredEntry(output, entry);
+        return;
+    }
+    // Written in a scratch row of its own, then appended whole: the
+    // buffer is never grown by more than the row.
+    thread_local std::vector<char> scratch;
+    std::size_t room = RowRoom(entry.fields, EachEntryColumn);
+    if (scratch.size() < room)
+        scratch.resize(std::max(room, std::size_t {4096}));
+    RowWriter row {scratch.data()};
+    if (entry.group != 0)
+        row.Number(entry.group, GroupWidth);
+    WriteCells(row, entry.fields, EachEntryColumn);
+    *row.at++ = '\n';
+    output.buffer.append(scratch.data(), static_cast<std::size_t>(row.at - scratch.data()));
 }
 
 void GroupBreak(Output& output) { output.buffer.push_back('\n'); }
