@@ -138,6 +138,9 @@ CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
     } else if (reader.regular) {
         MeasureUnderLock(reader);
     }
+    // A pipe that holds more takes fewer turns between its writer and us.
+    if (S_ISFIFO(status.st_mode))
+        fcntl(reader.handle, F_SETPIPE_SZ, static_cast<int>(ReadSize));
     reader.keeps_lines = keep_lines && !reader.regular;
     return reader;
 }

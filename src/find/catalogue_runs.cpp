@@ -15,9 +15,10 @@ void EndRuns(RunSplitter& splitter) { splitter.run_open = false; }
 
 void LearnEntry(RunLearner& learner, std::string_view line, unsigned disk)
 {
+    ++learner.learnt.entries;
     std::size_t run = RunOfEntry(learner.splitter, line, disk);
     if (run == learner.learnt.runs.size())
-        learner.learnt.runs.push_back({.disk = disk});
+        learner.learnt.runs.push_back({.disk = disk & 0xFFFFFFu});
 }
 
 void LearnClosingLine(RunLearner& learner, const CalendarDate& date)
@@ -26,7 +27,7 @@ void LearnClosingLine(RunLearner& learner, const CalendarDate& date)
     // The runs before the last since the previous closing line were stopped.
     if (learner.splitter.run_open && runs.size() > learner.first_unclosed) {
         RunRecord& last = runs.back();
-        last.finished = true;
+        last.finished = 1;
         if (IsRealDate(date)) {
             last.year = static_cast<std::uint16_t>(date.year);
             last.month = static_cast<std::uint8_t>(date.month);

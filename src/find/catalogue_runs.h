@@ -30,12 +30,14 @@ std::size_t RunOfEntry(RunSplitter& splitter, std::string_view line, unsigned di
 // A closing line: the next entry begins a new run.
 void EndRuns(RunSplitter& splitter);
 
+// Eight bytes a run: a catalogue of runs of one entry each stays small.
 struct RunRecord {
-    std::uint32_t disk = 0;
-    std::uint16_t year = 0; // with month and day the run's date; year 0: none
+    std::uint32_t disk : 24 = 0;    // five digits at most
+    std::uint32_t finished : 1 = 0; // ended by its closing line
+    std::uint16_t year = 0;         // with month and day the run's date; year 0: none
     std::uint8_t month = 0, day = 0;
-    bool finished = false; // ended by its closing line
 };
+static_assert(sizeof(RunRecord) == 8);
 
 struct DiskRuns {
     std::size_t runs = 0;   // stopped ones included
@@ -44,6 +46,7 @@ struct DiskRuns {
 
 // What a first pass over the catalogue learns.
 struct CatalogueRuns {
+    std::size_t entries = 0; // entry lines, in every run
     std::vector<RunRecord> runs;
     std::unordered_map<unsigned, DiskRuns> disks;
 };

@@ -65,6 +65,13 @@ bool ByKeyThenOffset(const KeyedEntry& a, const KeyedEntry& b)
 
 } // namespace
 
+DuplicatesSink MakeDuplicatesSink(std::size_t entries)
+{
+    DuplicatesSink sink;
+    sink.entries.reserve(entries);
+    return sink;
+}
+
 void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry)
 {
     sink.entries.push_back({.key_hash = HashOf(KeyOf(entry.fields)) & ~Placed,

@@ -30,6 +30,10 @@ struct DuplicatesSink {
 // hold it.
 using LineReader = std::function<std::string_view(std::uint64_t offset, std::string& buffer)>;
 
+// A sink with room for at most entries, so that it never holds twice its
+// need while it grows.
+DuplicatesSink MakeDuplicatesSink(std::size_t entries);
+
 void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry);
 // Shows the groups in the order of their first entries; how many entries
 // were shown.

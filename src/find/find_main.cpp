@@ -152,7 +152,7 @@ int Run(int argc, char** argv)
         break;
     }
     case FindMode::Duplicates: {
-        DuplicatesSink sink;
+        DuplicatesSink sink = MakeDuplicatesSink(runs->entries);
         ReadEntries(reader, settings, known_runs, sink, others);
         shown = FinishDuplicates(
             sink, known_runs, [&](std::uint64_t offset, std::string& buffer) { return LineAt(reader, offset, buffer); },
