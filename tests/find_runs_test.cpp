@@ -215,6 +215,8 @@ TEST_F(FindDuringRunsTest, AQueryDuringASlowRunWaitsForItAndCountsItWhole)
     slow.arguments.insert(slow.arguments.begin(),
         {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=openat", "-e",
             "inject=openat:delay_enter=1000"});
+    // The leak checker cannot work under a tracer.
+    slow.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
     ProcessResult run;
     std::thread runner([&] { run = RunProgram(slow); });
     // Wait until the run has written entries: it holds the lock then.

@@ -335,7 +335,8 @@ TEST(FindOptions, BadValuesAreErrorsNamingTheOptionAndTheValue)
         {{"--color=sometimes"}, "--color"},
         {{"--from", "Q\xFF"}, "--from 'Q\\xFF': not UTF-8 (the byte \\xFF)"},
         {{"--subject=a\xC3"}, "--subject 'a\\xC3': not UTF-8"},
-        {{"f\xE9r"}, "'f\\xE9r': not UTF-8"},
+        {{"f\xE9r"}, "WORD 'f\\xE9r': not UTF-8"},
+        {{"--latest", "f\xE9r"}, "WORD 'f\\xE9r': not UTF-8"},
         {{"f€r"}, "WORD 'f€r': '€' has no code page 437 character"},
         {{"--disks", "--duplicates"}, "--disks and --duplicates"},
     };

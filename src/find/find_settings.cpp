@@ -55,6 +55,17 @@ std::size_t FirstNonUtf8(std::string_view text)
     return std::string_view::npos;
 }
 
+// An option whose value is the next argument.
+bool TakesValue(std::string_view argument)
+{
+    for (std::string_view option : {"-c", "--catalogue", "--from", "--to", "--route", "--subject", "--disk", "--name",
+             "--kind", "--since", "--until", "--format"}) {
+        if (argument == option)
+            return true;
+    }
+    return false;
+}
+
 // Every argument must be UTF-8: it is named as what it is, its bad byte
 // shown escaped.
 void CheckUtf8(int argc, char** argv)
@@ -64,7 +75,7 @@ void CheckUtf8(int argc, char** argv)
         std::size_t bad = FirstNonUtf8(argument);
         if (bad == std::string_view::npos)
             continue;
-        std::string_view option = i > 1 && argv[i - 1][0] == '-' ? std::string_view(argv[i - 1]) : "argument";
+        std::string_view option = i > 1 && TakesValue(argv[i - 1]) ? std::string_view(argv[i - 1]) : "WORD";
         if (argument.starts_with("--") && argument.find('=') != std::string_view::npos) {
             option = argument.substr(0, argument.find('='));
             argument = argument.substr(argument.find('=') + 1);
