@@ -42,8 +42,25 @@ constexpr DiskExport DiskFieldList[] = {
 std::span<const EntryExport> EntryExports() { return EntryFieldList; }
 std::span<const DiskExport> DiskExports() { return DiskFieldList; }
 
+char* WriteIsoDate(char* into, const CalendarDate& date)
+{
+    if (!IsRealDate(date))
+        return into;
+    auto two_digits = [&](int value) {
+        *into++ = static_cast<char>('0' + value / 10 % 10);
+        *into++ = static_cast<char>('0' + value % 10);
+    };
+    two_digits(date.year / 100);
+    two_digits(date.year);
+    *into++ = '-';
+    two_digits(date.month);
+    *into++ = '-';
+    two_digits(date.day);
+    return into;
+}
+
 void AppendIsoDate(std::string& out, const CalendarDate& date)
 {
-    if (IsRealDate(date))
-        fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:04}-{:02}-{:02}"), date.year, date.month, date.day);
+    char text[IsoDateLength];
+    out.append(text, static_cast<std::size_t>(WriteIsoDate(text, date) - text));
 }

@@ -28,5 +28,12 @@ inline constexpr std::string_view GroupFieldName = "group";
 std::span<const EntryExport> EntryExports();
 std::span<const DiskExport> DiskExports();
 
+// The length of "YYYY-MM-DD".
+inline constexpr std::size_t IsoDateLength = 10;
+
+// Writes "YYYY-MM-DD" at into, or nothing when there is no date; returns
+// the end.
+char* WriteIsoDate(char* into, const CalendarDate& date);
+
 // "YYYY-MM-DD", or nothing when there is no date.
 void AppendIsoDate(std::string& out, const CalendarDate& date);

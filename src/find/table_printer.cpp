@@ -4,8 +4,6 @@
 // colour where asked.
 #include <algorithm>
 #include <cstring>
-#include <fmt/compile.h>
-#include <fmt/format.h>
 #include <utility>
 #include <vector>
 
@@ -44,44 +42,7 @@ constexpr EntryColumn EntryColumns[] = {
 constexpr std::string_view GroupHeading = "GROUP";
 constexpr std::size_t GroupWidth = 5;
 
-void Pad(std::string& out, std::size_t used, std::size_t width)
-{
-    if (width == 0)
-        return;
-    out.append(used < width ? width - used : 0, ' ');
-    out.append(ColumnGap);
-}
-
-void AppendMarked(Output& output, std::string_view text, MarkedField field)
-{
-    thread_local std::vector<MarkedSpan> spans;
-    MarkMatches(*output.coloured, field, text, spans);
-    std::size_t at = 0;
-    for (const MarkedSpan& span : spans) {
-        AppendCp437AsUtf8(output.buffer, text.substr(at, span.first - at));
-        output.buffer.append(MatchStart);
-        AppendCp437AsUtf8(output.buffer, text.substr(span.first, span.count));
-        output.buffer.append(MatchEnd);
-        at = span.first + span.count;
-    }
-    AppendCp437AsUtf8(output.buffer, text.substr(at));
-}
-
-void EntryHeader(Output& output, bool grouped)
-{
-    std::string& out = output.buffer;
-    if (grouped) {
-        out.append(GroupHeading);
-        Pad(out, GroupHeading.size(), GroupWidth);
-    }
-    for (const EntryColumn& column : EntryColumns) {
-        out.append(column.heading);
-        Pad(out, column.heading.size(), column.width);
-    }
-    out.push_back('\n');
-}
-
-// A row written straight into the buffer: no step of it allocates.
+// A row written straight into a scratch row: no step of it allocates.
 struct RowWriter {
     char* at;
 
@@ -95,6 +56,7 @@ struct RowWriter {
         std::memset(at, ' ', count);
         at += count;
     }
+    // Pads a cell of used glyphs to width, then the gap.
     void Pad(std::size_t used, std::size_t width)
     {
         Blanks(used < width ? width - used : 0);
@@ -113,110 +75,102 @@ struct RowWriter {
         Put(std::string_view(digits + sizeof digits - count, count));
         Put(ColumnGap);
     }
-    void TwoDigits(int value)
+    void Glyphs(std::string_view cp437) { at = WriteCp437AsUtf8(at, cp437); }
+    // The text with the parts the query matched between colour marks.
+    void Marked(std::string_view text, const Query& query, MarkedField field)
     {
-        *at++ = static_cast<char>('0' + value / 10 % 10);
-        *at++ = static_cast<char>('0' + value % 10);
-    }
-    // "YYYY-MM-DD" or blanks, then the gap.
-    void Date(const CalendarDate& date, std::size_t width)
-    {
-        if (!IsRealDate(date)) {
-            Pad(0, width);
-            return;
+        thread_local std::vector<MarkedSpan> spans;
+        MarkMatches(query, field, text, spans);
+        std::size_t done = 0;
+        for (const MarkedSpan& span : spans) {
+            Glyphs(text.substr(done, span.first - done));
+            Put(MatchStart);
+            Glyphs(text.substr(span.first, span.count));
+            Put(MatchEnd);
+            done = span.first + span.count;
         }
-        TwoDigits(date.year / 100);
-        TwoDigits(date.year);
-        *at++ = '-';
-        TwoDigits(date.month);
-        *at++ = '-';
-        TwoDigits(date.day);
-        Pad(10, width);
+        Glyphs(text.substr(done));
     }
 };
 
-// The most a row of entry can take: its texts as UTF-8, the columns'
-// widths and gaps, a group number.
+// The most a row of entry can take: its texts as UTF-8, with a colour mark
+// around every byte at worst, the columns' widths and gaps, a group number.
 template <std::size_t... Index>
-std::size_t RowRoom(const EntryFields& fields, std::index_sequence<Index...>)
+std::size_t RowRoom(const EntryFields& fields, bool coloured, std::index_sequence<Index...>)
 {
+    const std::size_t per_byte = LongestGlyph + (coloured ? MatchStart.size() + MatchEnd.size() : 0);
     auto room = [&](const EntryColumn& column) {
-        return column.width + ColumnGap.size() + (column.text ? LongestGlyph * column.text(fields).size() : 0);
+        return column.width + ColumnGap.size() + (column.text ? per_byte * column.text(fields).size() : 0);
     };
-    return 64 + (room(EntryColumns[Index]) + ...);
+    return 64 + WriteSlack + (room(EntryColumns[Index]) + ...);
 }
 
 // One column of a row; the column is known when this is compiled.
 template <std::size_t Index>
-void WriteCell(RowWriter& row, const EntryFields& fields)
+void WriteCell(RowWriter& row, const EntryFields& fields, const Query* coloured)
 {
     constexpr EntryColumn column = EntryColumns[Index];
     if constexpr (column.cell == Cell::Number) {
         row.Number(fields.disk, column.width);
     } else if constexpr (column.cell == Cell::Date) {
-        row.Date(fields.day, column.width);
+        char* start = row.at;
+        row.at = WriteIsoDate(row.at, fields.day);
+        row.Pad(static_cast<std::size_t>(row.at - start), column.width);
     } else {
         std::string_view text = column.text(fields);
-        row.at = WriteCp437AsUtf8(row.at, text);
+        if (column.markable && coloured != nullptr)
+            row.Marked(text, *coloured, column.marked);
+        else
+            row.Glyphs(text);
         if constexpr (column.width != 0)
             row.Pad(text.size(), column.width);
     }
 }
 
 template <std::size_t... Index>
-void WriteCells(RowWriter& row, const EntryFields& fields, std::index_sequence<Index...>)
+void WriteCells(RowWriter& row, const EntryFields& fields, const Query* coloured, std::index_sequence<Index...>)
 {
-    (WriteCell<Index>(row, fields), ...);
+    (WriteCell<Index>(row, fields, coloured), ...);
 }
 
 constexpr auto EachEntryColumn = std::make_index_sequence<std::size(EntryColumns)>();
 
-void ColouredEntry(Output& output, const ShownEntry& entry)
+// A row is written in a scratch row of its own, then appended whole: the
+// buffer is never grown by more than the row.
+char* ScratchRow(std::size_t room)
 {
-    std::string& out = output.buffer;
-    if (entry.group != 0)
-        fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:>5}  "), entry.group);
-    for (const EntryColumn& column : EntryColumns) {
-        switch (column.cell) {
-        case Cell::Number: fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:>5}  "), entry.fields.disk); break;
-        case Cell::Date: {
-            std::size_t before = out.size();
-            AppendIsoDate(out, entry.fields.day);
-            Pad(out, out.size() - before, column.width);
-            break;
-        }
-        case Cell::Text: {
-            std::string_view text = column.text(entry.fields);
-            if (column.markable)
-                AppendMarked(output, text, column.marked);
-            else
-                AppendCp437AsUtf8(out, text);
-            Pad(out, text.size(), column.width);
-            break;
-        }
-        }
+    thread_local std::vector<char> scratch;
+    if (scratch.size() < room)
+        scratch.resize(std::max(room, std::size_t {4096}));
+    return scratch.data();
+}
+
+void EntryHeader(Output& output, bool grouped)
+{
+    RowWriter row {ScratchRow(1024)};
+    char* start = row.at;
+    if (grouped) {
+        row.Put(GroupHeading);
+        row.Pad(GroupHeading.size(), GroupWidth);
     }
-    out.push_back('\n');
+    for (const EntryColumn& column : EntryColumns) {
+        row.Put(column.heading);
+        if (column.width != 0)
+            row.Pad(column.heading.size(), column.width);
+    }
+    *row.at++ = '\n';
+    output.buffer.append(start, static_cast<std::size_t>(row.at - start));
 }
 
 void Entry(Output& output, const ShownEntry& entry)
 {
-    if (output.coloured != nullptr) {
-        ColouredEntry(output, entry);
-        return;
-    }
-    // Written in a scratch row of its own, then appended whole: the
-    // buffer is never grown by more than the row.
-    thread_local std::vector<char> scratch;
-    std::size_t room = RowRoom(entry.fields, EachEntryColumn);
-    if (scratch.size() < room)
-        scratch.resize(std::max(room, std::size_t {4096}));
-    RowWriter row {scratch.data()};
+    RowWriter row {ScratchRow(RowRoom(entry.fields, output.coloured != nullptr, EachEntryColumn))};
+    char* start = row.at;
     if (entry.group != 0)
         row.Number(entry.group, GroupWidth);
-    WriteCells(row, entry.fields, EachEntryColumn);
+    WriteCells(row, entry.fields, output.coloured, EachEntryColumn);
     *row.at++ = '\n';
-    output.buffer.append(scratch.data(), static_cast<std::size_t>(row.at - scratch.data()));
+    output.buffer.append(start, static_cast<std::size_t>(row.at - start));
 }
 
 void GroupBreak(Output& output) { output.buffer.push_back('\n'); }
