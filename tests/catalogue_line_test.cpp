@@ -2,6 +2,7 @@
 // source lines and five-digit disk numbers cause.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "find/catalogue_line.h"
@@ -17,7 +18,17 @@ struct LineCase {
     EntryKind kind;
     unsigned disk;
     std::string file, from, to, route, date, info, subject;
+    std::string day = "?"; // the date as YYYY-MM-DD, empty when that day does not exist; "?" not checked
 };
+
+std::string IsoDay(const CalendarDate& date)
+{
+    if (!IsRealDate(date))
+        return "";
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return text;
+}
 
 TEST(CatalogueLine, EntriesSplitIntoFieldsByMeaning)
 {
@@ -30,15 +41,50 @@ TEST(CatalogueLine, EntriesSplitIntoFieldsByMeaning)
             "Bahndaten"},
         {"mail, no second line", "0007 A.B          Q        QQ0XYZ   QQ2CD  06.08.93 711 AMS", LineKind::Entry,
             EntryKind::Mail, 7, "A.B", "QQ2CD", "Q", "QQ0XYZ", "06.08.93", "711 AMS", ""},
-        {"mail, a first line too short for its slices", "0007 A.B          QQ1ABC   QQ0XYZ   QQ2Kurz", LineKind::Entry,
-            EntryKind::Mail, 7, "A.B", "", "QQ1ABC", "QQ0XYZ", "", "", "QQ2Kurz"},
+        {"mail, a first line too short for its slices: fields by their columns all the same",
+            "0007 A.B          QQ1ABC   QQ0XYZ   QQ2Kurz", LineKind::Entry, EntryKind::Mail, 7, "A.B", "QQ2Kurz",
+            "QQ1ABC", "QQ0XYZ", "", "", ""},
+        {"mail, a header without its #BID part: the subject moves into the info columns",
+            "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 Bahndaten AO-13 fuer August", LineKind::Entry,
+            EntryKind::Mail, 12, "MSG0815.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "06.08.93", "Bahndat",
+            "en AO-13 fuer August", "1993-08-06"},
+        {"mail, a subject holding <JAS> right of column 54 stays mail",
+            "0012 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSDie <JAS> Liste", LineKind::Entry,
+            EntryKind::Mail, 12, "MSG.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "06.08.93", "711 AMS", "Die <JAS> Liste",
+            "1993-08-06"},
+        {"mail, a short header and <JAS> in the subject right of column 54: still mail",
+            "0012 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08 Bahndaten mit <JAS> drin", LineKind::Entry,
+            EntryKind::Mail, 12, "MSG.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "06.08 Ba", "ndaten", "mit <JAS> drin", ""},
+        {"mail, a <JAS> one column right of the marker's place is text",
+            "0012 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93   <JAS> Text", LineKind::Entry, EntryKind::Mail, 12,
+            "MSG.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "06.08.93", "<JAS>", "Text", "1993-08-06"},
+        {"mail, a day that does not exist is no date", "0012 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  29.02.93 711 AMSx",
+            LineKind::Entry, EntryKind::Mail, 12, "MSG.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "29.02.93", "711 AMS", "x",
+            ""},
+        {"mail, 29 February of a leap year", "0012 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  29.02.96 711 AMSx",
+            LineKind::Entry, EntryKind::Mail, 12, "MSG.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "29.02.96", "711 AMS", "x",
+            "1996-02-29"},
+        {"no layout fits (column 27 is not blank): everything from column 19 on is the subject",
+            "0012 ODD.TXT      QQ1ABC  XQQ0XYZ   rest  ", LineKind::Entry, EntryKind::Mail, 12, "ODD.TXT", "", "", "",
+            "", "", "QQ1ABC  XQQ0XYZ   rest  "},
+        {"no layout fits, five-digit disk", "12345 ODD.TXT      QQ1ABC   QQ0XYZ  Xrest", LineKind::Entry,
+            EntryKind::Mail, 12345, "ODD.TXT", "", "", "", "", "", "QQ1ABC   QQ0XYZ  Xrest"},
         {"a 12-character name", "0001 ABCDEFGH.TXT QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSx", LineKind::Entry,
             EntryKind::Mail, 1, "ABCDEFGH.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "06.08.93", "711 AMS", "x"},
         {"umlauts and control bytes kept as bytes",
             "0001 F\x81R.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS\x1B[2J F\x9AR", LineKind::Entry,
             EntryKind::Mail, 1, "F\x81R.TXT", "QQ2CD", "QQ1ABC", "QQ0XYZ", "06.08.93", "711 AMS", "\x1B[2J F\x9AR"},
         {"jas", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> Keplerdaten AO-13", LineKind::Entry,
-            EntryKind::Jas, 12, "JASLIST.TXT", "QQ1ABC", "ALL", "", "05.08.26", "", "Keplerdaten AO-13"},
+            EntryKind::Jas, 12, "JASLIST.TXT", "QQ1ABC", "ALL", "", "05.08.26", "", "Keplerdaten AO-13", "2026-08-05"},
+        {"jas, empty subject, trailing blanks stripped by a hand edit",
+            "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS>", LineKind::Entry, EntryKind::Jas, 12,
+            "JASLIST.TXT", "QQ1ABC", "ALL", "", "05.08.26", "", "", "2026-08-05"},
+        {"jas, 29 February catalogued in a year without it",
+            "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 29.02.97  <JAS> K", LineKind::Entry, EntryKind::Jas, 12,
+            "JASLIST.TXT", "QQ1ABC", "ALL", "", "29.02.97", "", "K", ""},
+        {"a <JAS> without a blank after it is no marker", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS>x",
+            LineKind::Entry, EntryKind::Mail, 12, "JASLIST.TXT", "QQ1ABC", "QQ1ABC", "ALL", "05.08.26", "<JAS>x", "",
+            "2026-08-05"},
         {"jas, five-digit disk", "65535 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> K", LineKind::Entry,
             EntryKind::Jas, 65535, "JASLIST.TXT", "QQ1ABC", "ALL", "", "05.08.26", "", "K"},
         {"jas, empty second line: found by its marker", "0012 JASLIST.TXT    ..04  <JAS> ", LineKind::Entry,
@@ -49,6 +95,12 @@ TEST(CatalogueLine, EntriesSplitIntoFieldsByMeaning)
             EntryKind::Cluster, 12, "CLUSTER.TXT", "", "", "", "", "", "AO-13 wieder aktiv"},
         {"cluster, short first line", "0012 CLUSTER.TXT                    Cluster                ", LineKind::Entry,
             EntryKind::Cluster, 12, "CLUSTER.TXT", "", "", "", "", "", ""},
+        {"cluster, trailing blanks stripped", "0012 CLUSTER.TXT                    Cluster", LineKind::Entry,
+            EntryKind::Cluster, 12, "CLUSTER.TXT", "", "", "", "", "", ""},
+        {"cluster, some trailing blanks left", "0012 CLUSTER.TXT                    Cluster     ", LineKind::Entry,
+            EntryKind::Cluster, 12, "CLUSTER.TXT", "", "", "", "", "", ""},
+        {"cluster, five-digit disk", "10000 CLUSTER.TXT                    Cluster                 DX", LineKind::Entry,
+            EntryKind::Cluster, 10000, "CLUSTER.TXT", "", "", "", "", "", "DX"},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(ClassifyCatalogueLine(c.line), c.line_kind) << c.name;
@@ -62,6 +114,8 @@ TEST(CatalogueLine, EntriesSplitIntoFieldsByMeaning)
         EXPECT_EQ(fields.date, c.date) << c.name;
         EXPECT_EQ(fields.info, c.info) << c.name;
         EXPECT_EQ(fields.subject, c.subject) << c.name;
+        if (c.day != "?")
+            EXPECT_EQ(IsoDay(fields.day), c.day) << c.name;
     }
 }
 
@@ -74,7 +128,12 @@ TEST(CatalogueLine, ClosingLinesAndEverythingElse)
         {"----- Do 05.08.93 -----", LineKind::Closing},
         {"----- So 07.03.04 -----", LineKind::Closing},
         {"----- Xx 05.08.93 -----", LineKind::Other},
-        {"----- Do 45.08.93 -----", LineKind::Other},
+        // A closing line ends its run whatever its date says.
+        {"----- Do 45.08.93 -----", LineKind::Closing},
+        {"----- Do 31.02.93 -----", LineKind::Closing},
+        {"----- Do 0a.08.93 -----", LineKind::Other},
+        {"----- Do 05-08-93 -----", LineKind::Other},
+        {"----- DO 05.08.93 -----", LineKind::Other},
         {"----- Do 05.08.93 ----- ", LineKind::Other},
         {"", LineKind::Other},
         {"hand edit: disk 12 is lost", LineKind::Other},
@@ -88,6 +147,7 @@ TEST(CatalogueLine, ClosingLinesAndEverythingElse)
     CalendarDate day = ClosingLineDate("----- Do 05.08.93 -----");
     EXPECT_EQ(day.year, 1993);
     EXPECT_EQ(ClosingLineDate("----- Mi 23.12.26 -----").year, 2026);
+    EXPECT_FALSE(IsRealDate(ClosingLineDate("----- Do 31.02.93 -----")));
 }
 
 TEST(CatalogueLine, TwoDigitYears)

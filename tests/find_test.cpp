@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -157,7 +159,8 @@ TEST_F(FindTest, CsvAndJsonLinesReadBackByRealParsers)
     options.arguments = {MIRVEL_FIND_EXECUTABLE, "-c", catalogue, "--format", "csv"};
     options.output_path = csv;
     ASSERT_EQ(RunProgram(options).exit_status, 0);
-    if (access("/usr/bin/sqlite3", X_OK) == 0) {
+    bool have_sqlite = access("/usr/bin/sqlite3", X_OK) == 0;
+    if (have_sqlite) {
         ProcessOptions query;
         query.arguments = {"/usr/bin/sqlite3", ":memory:", ".import --csv " + csv + " entries",
             "select disk, name, subject from entries where kind = 'mail' and \"from\" = 'QQ9ZZ';",
@@ -165,8 +168,6 @@ TEST_F(FindTest, CsvAndJsonLinesReadBackByRealParsers)
         ProcessResult read_back = RunProgram(query);
         EXPECT_EQ(read_back.exit_status, 0) << read_back.errors;
         EXPECT_EQ(read_back.output, "12|NEU.TXT|Grüße für AO-13\n12\n");
-    } else {
-        ADD_FAILURE() << "sqlite3 is not installed";
     }
     std::string jsonl = directory / "entries.jsonl";
     options.arguments = {MIRVEL_FIND_EXECUTABLE, "-c", catalogue, "--format", "jsonl"};
@@ -182,10 +183,13 @@ TEST_F(FindTest, CsvAndJsonLinesReadBackByRealParsers)
     ProcessResult parsed = RunProgram(python);
     EXPECT_EQ(parsed.exit_status, 0) << parsed.errors;
     EXPECT_EQ(parsed.output, "12 ['cluster', 'jas', 'mail'] Grüße für AO-13\n");
+    if (!have_sqlite)
+        GTEST_SKIP() << "the CSV is not read back: sqlite3 is not installed (Debian package sqlite3)";
 }
 
-TEST_F(CatalogueRunTest, FindHoldsAgainstBadCatalogues)
+TEST(FindCatalogues, FindHoldsAgainstBadCatalogues)
 {
+    TemporaryDirectory directory;
     const std::string entry = "0001 A.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS";
     const struct {
         const char* name;
@@ -205,6 +209,12 @@ TEST_F(CatalogueRunTest, FindHoldsAgainstBadCatalogues)
         {"a 10 MB line", std::string(10 << 20, 'x') + "\r\n" + entry + "ok\r\n", 0, "ok\n",
             "1 line is neither an entry nor a closing line (the first is line 1)"},
         {"LF alone, a final Ctrl-Z and no last line end", entry + "lf\n" + entry + "end\x1A", 0, "lf\nend\n", ""},
+        {"a Ctrl-Z and bytes after it: nothing from the Ctrl-Z on is read",
+            entry + "eins\r\n\x1A\x1A garbage\r\nmore garbage", 0, "eins\n", ""},
+        {"CR CR LF line ends keep their closing lines",
+            entry + "eins\r\r\n----- Do 05.08.93 -----\r\r\n" + entry + "zwei\r\r\n", 0, "eins\nzwei\n", ""},
+        {"a catalogue of NUL bytes", std::string(200000, '\0'), 1, "",
+            "1 line is neither an entry nor a closing line (the first is line 1)"},
     };
     for (const auto& c : cases) {
         std::string path = directory / "bad.txt";
@@ -245,10 +255,12 @@ TEST_F(CatalogueRunTest, FindHoldsAgainstBadCatalogues)
     };
     for (const auto& f : failures) {
         std::vector<std::string> arguments = {MIRVEL_FIND_EXECUTABLE, "-c", f.path};
-        if (f.as_user) {
+        if (f.as_user && geteuid() == 0) {
             // Root reads anything: the refusal is only real for another user.
-            if (geteuid() != 0 || !UnprivilegedUserMissing().empty())
+            if (!UnprivilegedUserMissing().empty()) {
+                std::cerr << "unreadable catalogue not tried: " << UnprivilegedUserMissing() << "\n";
                 continue;
+            }
             chmod(directory.path.c_str(), 0755);
             arguments = AsUnprivilegedUser(arguments);
         }
@@ -270,9 +282,191 @@ TEST(FindOptions, HelpAndVersion)
     ProcessResult help = RunFind({"--help"});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_NE(help.output.find("--latest"), std::string::npos);
+    // The values are named for what they are, and no option line is
+    // cluttered with what it excludes.
+    for (const char* value : {"-c,--catalogue FILE", "--from CALL", "--route CALL", "--subject TEXT", "--disk N[-M]",
+             "--name PATTERN", "--since DATE", "--color WHEN", "WORD"})
+        EXPECT_NE(help.output.find(value), std::string::npos) << value << " in:\n" << help.output;
+    EXPECT_EQ(help.output.find("Excludes"), std::string::npos) << help.output;
     ProcessResult version = RunFind({"--version"});
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_EQ(version.output, "mirvel-find 1.0.0\n");
+    // Output that cannot be written is an error, these two included.
+    for (const char* option : {"--help", "--version"}) {
+        ProcessOptions full;
+        full.arguments = {MIRVEL_FIND_EXECUTABLE, option};
+        full.output_path = "/dev/full";
+        ProcessResult result = RunProgram(full);
+        EXPECT_EQ(result.exit_status, 2) << option;
+        EXPECT_NE(result.errors.find("cannot write the output"), std::string::npos) << option << ": " << result.errors;
+    }
+}
+
+TEST(FindOptions, BadValuesAreErrorsNamingTheOptionAndTheValue)
+{
+    TemporaryDirectory directory;
+    std::string catalogue = directory / "afu.txt";
+    WriteBytes(
+        catalogue, "0012 A.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSeins\r\n----- Do 05.08.93 -----\r\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string named; // what the message must say
+    } cases[] = {
+        {{"--disk", "70000"}, "--disk '70000'"},
+        {{"--disk", "65536"}, "--disk '65536'"},
+        {{"--disk", "5-3"}, "--disk '5-3'"},
+        {{"--disk", "5-"}, "--disk '5-'"},
+        {{"--disk", ""}, "--disk '': an empty value"},
+        {{"--since", ""}, "--since '': an empty value"},
+        {{"--until", ""}, "--until '': an empty value"},
+        {{"--from", ""}, "--from '': an empty value"},
+        {{"--to", ""}, "--to '': an empty value"},
+        {{"--route", ""}, "--route '': an empty value"},
+        {{"--name", ""}, "--name '': an empty value"},
+        {{"--subject", ""}, "--subject '': an empty value"},
+        {{""}, "WORD '': an empty value"},
+        {{"--since", "31.02.93"}, "--since '31.02.93'"},
+        {{"--until", "2026-02-30"}, "--until '2026-02-30'"},
+        {{"--since", "1993-8-6"}, "--since '1993-8-6'"},
+        {{"--since", "yesterday"}, "--since 'yesterday'"},
+        {{"--kind", "letter"}, "--kind"},
+        {{"--kind", ""}, "--kind"},
+        {{"--format", "xml"}, "--format"},
+        {{"--color=sometimes"}, "--color"},
+        {{"--from", "Q\xFF"}, "--from 'Q\\xFF': not UTF-8 (the byte \\xFF)"},
+        {{"--subject=a\xC3"}, "--subject 'a\\xC3': not UTF-8"},
+        {{"f\xE9r"}, "WORD 'f\\xE9r': not UTF-8"},
+        {{"--latest", "f\xE9r"}, "WORD 'f\\xE9r': not UTF-8"},
+        {{"f€r"}, "WORD 'f€r': '€' has no code page 437 character"},
+        {{"--disks", "--duplicates"}, "--disks and --duplicates"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"-c", catalogue};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ProcessResult result = RunFind(arguments);
+        EXPECT_EQ(result.exit_status, 2) << c.named << ": " << result.output;
+        EXPECT_EQ(LineCount(result.errors), 1u) << c.named << ": " << result.errors;
+        EXPECT_NE(result.errors.find(c.named), std::string::npos) << result.errors;
+        // No byte that is not UTF-8 reaches standard error raw.
+        for (const char* raw : {"\xFF", "\xE9", "a\xC3\n", "a\xC3'"})
+            EXPECT_EQ(result.errors.find(raw), std::string::npos) << c.named << ": " << result.errors;
+        EXPECT_EQ(result.output, "") << c.named;
+    }
+    ProcessResult empty_catalogue = RunFind({"-c", ""});
+    EXPECT_EQ(empty_catalogue.exit_status, 2);
+    EXPECT_NE(empty_catalogue.errors.find("-c '': an empty value"), std::string::npos) << empty_catalogue.errors;
+}
+
+TEST(FindOptions, TheCatalogueAsMirvelsSlashDTakesIt)
+{
+    TemporaryDirectory directory;
+    mkdir((directory / "dos").c_str(), 0755);
+    mkdir((directory / "dos/kat").c_str(), 0755);
+    const std::string bytes =
+        "0012 A.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSeins\r\n----- Do 05.08.93 -----\r\n";
+    WriteBytes(directory / "dos/afu", bytes);
+    WriteBytes(directory / "dos/kat/afu.txt", bytes);
+    const std::string drive = "MIRVEL_DRIVE_D=" + directory / "dos";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        int status;
+    } cases[] = {
+        {{"-c", "d:\\afu"}, {drive}, 0},
+        {{"-c", "D:\\afu"}, {drive}, 0},
+        {{"-c", "d:afu"}, {drive}, 0},
+        {{"-c", "d:\\kat\\afu.txt"}, {drive}, 0},
+        {{"-c", directory / "dos\\kat\\afu.txt"}, {}, 0},
+        {{}, {drive}, 0},
+        {{"-c", "e:\\afu"}, {drive}, 2},
+        {{"-c", "d:\\afu"}, {}, 2},
+    };
+    for (const auto& c : cases) {
+        ProcessOptions options;
+        options.arguments = {MIRVEL_FIND_EXECUTABLE, "--count"};
+        options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+        options.environment = c.environment;
+        ProcessResult result = RunProgram(options);
+        std::string context = c.arguments.empty() ? "the default" : c.arguments.back();
+        EXPECT_EQ(result.exit_status, c.status) << context << ": " << result.errors;
+        if (c.status == 0)
+            EXPECT_EQ(result.output, "1\n") << context;
+        else
+            EXPECT_NE(result.errors.find("MIRVEL_DRIVE_"), std::string::npos) << context << ": " << result.errors;
+    }
+}
+
+TEST(FindQueries, FieldsMatchAsTheyAreRead)
+{
+    TemporaryDirectory directory;
+    std::string catalogue = directory / "afu.txt";
+    WriteBytes(catalogue,
+        "0012 A*B.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSeins\r\n"                 // line 1
+        "0012 **X          QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSzwei\r\n"                 // 2
+        "0012 A?C          QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSdrei\r\n"                 // 3
+        "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> Kepler\r\n"               // 4
+        "0012 CLUSTER.TXT                    Cluster                 AO-13\r\n"               // 5
+        "0012 KURZ.TXT     QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 Bahndaten AO-13 fuer August\r\n" // 6
+        "0012 NODATE.TXT   QQ1ABC   QQ0XYZ   QQ2CD  29.02.93 711 AMSvier\r\n"                 // 7
+        "----- Do 05.08.93 -----\r\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string lines; // the matching entries' line numbers
+    } cases[] = {
+        // Every character of a name is literal; only the pattern's own "*" and "?" are wildcards.
+        {{"--name", "A*.TXT"}, "1"},
+        {{"--name", "*X"}, "2"},
+        {{"--name", "A?C"}, "3"},
+        {{"--name", "A*"}, "1 3"},
+        {{"--name", "??X"}, "2"},
+        {{"--name", "*"}, "1 2 3 4 5 6 7"},
+        // A field the kind lacks never matches, not even "*".
+        {{"--route", "*"}, "1 2 3 6 7"},
+        {{"--from", "*"}, "1 2 3 4 6 7"},
+        {{"--to", "*"}, "1 2 3 4 6 7"},
+        {{"--kind", "JAS"}, "4"},
+        {{"--kind", "Cluster"}, "5"},
+        // A short header moved the subject into the info columns.
+        {{"--subject", "Bahndaten"}, "6"},
+        {{"--subject", "bahndaten ao-13"}, "6"},
+        {{"--subject", "AMS"}, "1 2 3 7"},
+        {{"--subject", "QQ2CD"}, ""},
+        // A day that does not exist is no date.
+        {{"--since", "1993-01-01"}, "1 2 3 4 6"},
+        {{"--until", "01.03.93"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"-c", catalogue, "--format", "tsv"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ProcessResult result = RunFind(arguments);
+        std::string lines;
+        std::istringstream rows(result.output);
+        std::string row;
+        std::getline(rows, row);
+        while (std::getline(rows, row))
+            lines += (lines.empty() ? "" : " ") + row.substr(row.rfind('\t') + 1);
+        EXPECT_EQ(lines, c.lines) << c.arguments[0] << " " << c.arguments.back() << ": " << result.errors;
+        EXPECT_EQ(result.exit_status, c.lines.empty() ? 1 : 0) << c.arguments.back();
+    }
+}
+
+TEST(FindCatalogues, ZeroBytesWithoutEndKeepMemoryFlat)
+{
+    if (access("/usr/bin/time", X_OK) != 0)
+        GTEST_SKIP() << "GNU time is not installed (Debian package time)";
+    // 256 MiB of NUL bytes from a pipe: one line, of which only the first
+    // bytes are kept, whether read once or kept for a second pass.
+    for (const char* mode : {"--count", "--latest"}) {
+        ProcessOptions options;
+        options.arguments = {"/bin/sh", "-c",
+            "head -c 268435456 /dev/zero | /usr/bin/time -f '%M' \"$0\" -c - \"$1\" 2>&1 >/dev/null | tail -n 1",
+            MIRVEL_FIND_EXECUTABLE, mode};
+        ProcessResult result = RunProgram(options);
+        EXPECT_EQ(result.exit_status, 0) << result.errors;
+        long peak_kib = std::atol(result.output.c_str());
+        EXPECT_GT(peak_kib, 0) << result.output;
+        EXPECT_LT(peak_kib, 128 * 1024) << mode << ": peak RSS in KiB";
+    }
 }
 
 } // namespace

@@ -1,14 +1,16 @@
-// Reading a catalogue line by line: line ends, the final Ctrl-Z, line
-// numbers, and which lines can hold the query's word, from memory and from
-// a file read in blocks.
+// Reading a catalogue line by line: line ends, the Ctrl-Z that ends DOS
+// text, line numbers and offsets, lines too long to be entries, and which
+// lines can hold the query's word; from memory, in blocks of every size,
+// and through the catalogue reader from a file and from a pipe.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "find/catalogue_reader.h"
 #include "find/line_scanner.h"
 #include "test_support.h"
 
@@ -16,26 +18,44 @@ namespace {
 
 struct Seen {
     std::string line;
-    std::size_t number;
+    std::uint64_t number;
     bool may_match;
+    bool too_long = false;
     bool operator==(const Seen&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Seen& seen)
 {
-    return out << seen.number << (seen.may_match ? "+" : "-") << " '" << seen.line.substr(0, 40) << "'";
+    return out << seen.number << (seen.may_match ? "+" : "-") << (seen.too_long ? "L" : "") << " '"
+               << seen.line.substr(0, 40) << "' (" << seen.line.size() << ")";
+}
+
+LineVisitor Collect(std::vector<Seen>& seen)
+{
+    return [&](const ScannedLine& line) {
+        seen.push_back({std::string(line.bytes), line.number, line.may_match, line.too_long});
+    };
 }
 
 std::vector<Seen> FromMemory(const std::string& bytes, const std::string& literal)
 {
     std::vector<Seen> seen;
-    ScanLines(bytes, literal, [&](std::string_view line, std::size_t number, bool may_match) {
-        seen.push_back({std::string(line), number, may_match});
-    });
+    ScanText(bytes, literal, Collect(seen));
     return seen;
 }
 
-TEST(LineScanner, LineEndsCtrlZAndTheWord)
+// The same bytes handed over in blocks of block_size.
+std::vector<Seen> InBlocks(const std::string& bytes, const std::string& literal, std::size_t block_size)
+{
+    std::vector<Seen> seen;
+    LineScanner scanner = MakeLineScanner(literal);
+    for (std::size_t at = 0; at < bytes.size(); at += block_size)
+        ScanBlock(scanner, std::string_view(bytes).substr(at, block_size), at, Collect(seen));
+    FinishScan(scanner, Collect(seen));
+    return seen;
+}
+
+TEST(LineScanner, LineEndsAndTheWord)
 {
     struct Case {
         const char* what;
@@ -44,9 +64,13 @@ TEST(LineScanner, LineEndsCtrlZAndTheWord)
     };
     const Case cases[] = {
         {"CR LF and LF alike", "eins\r\nzwei\ndrei\r\n", "", {{"eins", 1, true}, {"zwei", 2, true}, {"drei", 3, true}}},
+        {"CR CR LF: both CRs belong to the line end", "eins\r\r\nzwei\r\n", "", {{"eins", 1, true}, {"zwei", 2, true}}},
+        {"a CR inside a line is text", "a\rb\r\n", "", {{"a\rb", 1, true}}},
         {"a last line without its end", "eins\r\nzwei", "", {{"eins", 1, true}, {"zwei", 2, true}}},
-        {"the final Ctrl-Z ends the text", "eins\r\n\x1A", "", {{"eins", 1, true}}},
-        {"a Ctrl-Z inside a line is text",
+        {"CRs at the very end belong to the last line's end", "eins\r\nzwei\r\r", "",
+            {{"eins", 1, true}, {"zwei", 2, true}}},
+        {"CRs alone after the last LF are no line", "eins\r\n\r", "", {{"eins", 1, true}}},
+        {"a Ctrl-Z is text to the scanner",
             "a\x1A"
             "b\r\n",
             "",
@@ -59,36 +83,93 @@ TEST(LineScanner, LineEndsCtrlZAndTheWord)
         {"a word across a line end is no match", "QQ1\r\nABC\r\n", "QQ1ABC", {{"QQ1", 1, false}, {"ABC", 2, false}}},
         {"nothing at all", "", "", {}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(FromMemory(c.bytes, c.literal), c.expected) << c.what;
+        for (std::size_t block : {1u, 2u, 3u, 7u})
+            EXPECT_EQ(InBlocks(c.bytes, c.literal, block), c.expected) << c.what << ", blocks of " << block;
+    }
 }
 
-TEST(LineScanner, AFileReadInBlocksGivesTheSameLines)
+TEST(LineScanner, ALineLongerThan64KiBKeepsOnlyItsFirstBytes)
 {
-    // Lines far longer than a read, and the word where reads end.
-    std::string bytes;
-    for (std::size_t length : {10u, 300000u, 5u, 1u << 18, 1000000u, 3u}) {
-        std::string line(length, 'x');
-        line[length / 2] = 'Z';
-        bytes += line;
-        bytes += length % 2 == 0 ? "\r\n" : "\n";
-    }
-    for (std::size_t at = 1; at < 4; ++at)
-        std::copy_n("ZEPHYR", 6, bytes.begin() + static_cast<std::ptrdiff_t>((1u << 18) * at - 3));
-    bytes += "\x1A";
+    const std::string at_limit(LongestLine, 'x');
+    const std::string beyond(LongestLine + 1, 'y');
+    const std::string huge(3 * LongestLine, 'z');
+    std::string bytes = at_limit + "\r\n" + beyond + "\r\n" + huge + "\nend\r\n" + huge;
+    std::vector<Seen> expected = {{at_limit, 1, true, false}, {beyond, 2, false, true},
+        {huge.substr(0, LongestLine + 1), 3, false, true}, {"end", 4, true, false},
+        {huge.substr(0, LongestLine + 1), 5, false, true}};
+    EXPECT_EQ(FromMemory(bytes, ""), expected);
+    for (std::size_t block : {1000u, 4096u, 65536u, 65537u})
+        EXPECT_EQ(InBlocks(bytes, "", block), expected) << block;
+}
+
+TEST(LineScanner, OffsetsPointAtEachLinesStart)
+{
+    std::string bytes = "eins\r\nzwei\n\r\ndrei";
+    std::vector<std::uint64_t> offsets;
+    LineScanner scanner = MakeLineScanner("");
+    LineVisitor visit = [&](const ScannedLine& line) { offsets.push_back(line.offset); };
+    for (std::size_t at = 0; at < bytes.size(); at += 3)
+        ScanBlock(scanner, std::string_view(bytes).substr(at, 3), at, visit);
+    FinishScan(scanner, visit);
+    EXPECT_EQ(offsets, (std::vector<std::uint64_t> {0, 6, 11, 13}));
+}
+
+// The text the reader hands on, from a file and from a pipe.
+std::string ReadThrough(const std::string& path)
+{
+    CatalogueReader reader = OpenCatalogue(path, false);
+    std::string text;
+    ReadCatalogueText(reader, [&](std::string_view block, std::uint64_t) { text.append(block); });
+    if (reader.handle > 2)
+        close(reader.handle);
+    return text;
+}
+
+TEST(CatalogueReader, TheTextEndsAtTheFirstCtrlZAmongTheLast128Bytes)
+{
+    const std::string early = std::string("a\x1A") + std::string(200, 'b');
+    const struct {
+        const char* what;
+        std::string bytes, text;
+    } cases[] = {
+        {"no Ctrl-Z", "eins\r\n", "eins\r\n"},
+        {"a final Ctrl-Z", "eins\r\n\x1A", "eins\r\n"},
+        {"a Ctrl-Z and bytes after it", "eins\r\n\x1A\x1Agarbage\r\n", "eins\r\n"},
+        {"a Ctrl-Z before the last 128 bytes is text", early, early},
+        {"the first of two among the last 128",
+            std::string(300, 'x') + "\x1A" + std::string(20, 'y') + "\x1A" + std::string(10, 'z'),
+            std::string(300, 'x')},
+        {"a Ctrl-Z exactly 128 bytes from the end", "ab\x1A" + std::string(127, 'c'), "ab"},
+        {"129 bytes from the end", "ab\x1A" + std::string(128, 'c'), "ab\x1A" + std::string(128, 'c')},
+    };
     test_support::TemporaryDirectory directory;
     std::string path = directory / "afu";
-    test_support::WriteBytes(path, bytes);
-    for (std::string literal : {"", "ZEPHYR"}) {
-        int handle = open(path.c_str(), O_RDONLY);
-        ASSERT_GE(handle, 0);
-        std::vector<Seen> seen;
-        EXPECT_TRUE(ScanLines(handle, literal, [&](std::string_view line, std::size_t number, bool may_match) {
-            seen.push_back({std::string(line), number, may_match});
-        }));
-        close(handle);
-        EXPECT_EQ(seen, FromMemory(bytes, literal)) << literal;
-        EXPECT_EQ(seen.size(), 6u);
+    for (const auto& c : cases) {
+        test_support::WriteBytes(path, c.bytes);
+        EXPECT_EQ(ReadThrough(path), c.text) << c.what << ", a file";
+        // The same bytes through a pipe, read in blocks as they come.
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        pid_t writer = fork();
+        if (writer == 0) {
+            close(ends[0]);
+            std::size_t written = 0;
+            while (written < c.bytes.size()) {
+                ssize_t count =
+                    write(ends[1], c.bytes.data() + written, std::min<std::size_t>(7, c.bytes.size() - written));
+                if (count <= 0)
+                    _exit(1);
+                written += static_cast<std::size_t>(count);
+            }
+            _exit(0);
+        }
+        close(ends[1]);
+        EXPECT_EQ(ReadThrough("/dev/fd/" + std::to_string(ends[0])), c.text) << c.what << ", a pipe";
+        close(ends[0]);
+        int status = 0;
+        waitpid(writer, &status, 0);
     }
 }
 

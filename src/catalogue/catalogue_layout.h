@@ -95,4 +95,27 @@ static_assert(LengthOf(MailInfoSlice) == static_cast<int>(WidthOf(MailInfoColumn
 static_assert(LengthOf(JasFromSlice) == static_cast<int>(WidthOf(JasFromColumns)));
 static_assert(LengthOf(JasToSlice) == static_cast<int>(WidthOf(JasToColumns)));
 
+// What follows the name: where a line's fields begin.
+inline constexpr Columns EntryBodyColumns = {19, 0};
+// The word of a DX-cluster entry, with blanks before it and after it up to
+// column 59.
+inline constexpr std::string_view ClusterWord = "Cluster";
+inline constexpr Columns ClusterWordColumns = {37, 43};
+// The JAS marker's word, with a blank before it and a blank after it.
+inline constexpr std::string_view JasMarkerWord = "<JAS>";
+inline constexpr Columns JasMarkerWordColumns = {54, 58};
+// The blanks that mirvel writes after the padded to-field and at-field of a
+// mailbox header.
+inline constexpr int MailBlankAfterTo = 27;
+inline constexpr int MailBlankAfterRoute = 36;
+// A short mailbox header moves everything after its slices left: its
+// subject may begin anywhere from this column on.
+inline constexpr int MailSubjectEarliest = 53;
+// The date stamp of the closing line: a weekday of two letters, a blank,
+// dd.mm.yy.
+inline constexpr std::size_t WeekdayLength = 2;
+inline constexpr std::size_t ShortDateLength = 8;
+// DOS text ends at the first Ctrl-Z among a file's last bytes.
+inline constexpr std::size_t CtrlZTailLength = 128;
+
 } // namespace catalogue_layout

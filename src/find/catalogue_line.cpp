@@ -7,15 +7,28 @@ namespace layout = catalogue_layout;
 
 namespace {
 
-// The columns of a layout, moved right by shift (a five-digit disk number).
-std::string_view Columns(std::string_view line, layout::Columns columns, std::size_t shift)
-{
-    std::size_t first = static_cast<std::size_t>(columns.first - 1) + shift;
-    if (first >= line.size())
-        return {};
-    std::size_t count = columns.last == 0 ? line.size() : static_cast<std::size_t>(columns.last - columns.first + 1);
-    return line.substr(first, count);
-}
+// An entry's line with the columns of the layout table: a five-digit disk
+// number moves every column one place right.
+struct EntryLine {
+    std::string_view line;
+    std::size_t shift = 0;
+
+    std::size_t Index(int column) const { return static_cast<std::size_t>(column - 1) + shift; }
+
+    // The bytes of columns, as far as the line reaches.
+    std::string_view Slice(layout::Columns columns) const
+    {
+        std::size_t first = Index(columns.first);
+        if (first >= line.size())
+            return {};
+        std::size_t count =
+            columns.last == 0 ? line.size() : static_cast<std::size_t>(columns.last - columns.first + 1);
+        return line.substr(first, count);
+    }
+
+    // True when column holds a blank, or lies beyond the line's end.
+    bool BlankOrBeyond(int column) const { return Index(column) >= line.size() || line[Index(column)] == ' '; }
+};
 
 std::string_view TrimBlanks(std::string_view text)
 {
@@ -26,19 +39,7 @@ std::string_view TrimBlanks(std::string_view text)
     return text;
 }
 
-std::string_view TrimTrailingBlanks(std::string_view text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-bool IsDateShape(std::string_view text)
-{
-    return text.size() == 8 && IsAsciiDigit(text[0]) && IsAsciiDigit(text[1]) && text[2] == '.' &&
-        IsAsciiDigit(text[3]) && IsAsciiDigit(text[4]) && text[5] == '.' && IsAsciiDigit(text[6]) &&
-        IsAsciiDigit(text[7]);
-}
+bool AllBlanks(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // How many digits the disk number has (4 or 5), or 0 when the line does
 // not begin like an entry.
@@ -57,15 +58,52 @@ std::size_t DiskDigitsOf(std::string_view line)
     return digits;
 }
 
-// A JAS entry whose free text moved left: the marker is found, the date
-// read back from before it, and the FROM and TO columns from the front.
+// "Cluster" at 37-43 with blanks before it from column 19 and after it as
+// far as the line reaches up to column 59: trailing blanks stripped by a
+// hand edit leave it a cluster entry.
+bool IsClusterEntry(const EntryLine& entry)
+{
+    std::string_view before = entry.Slice({layout::EntryBodyColumns.first, layout::ClusterWordColumns.first - 1});
+    std::string_view after = entry.Slice({layout::ClusterWordColumns.last + 1, layout::SubjectColumns.first - 1});
+    return before.size() ==
+        static_cast<std::size_t>(layout::ClusterWordColumns.first - layout::EntryBodyColumns.first) &&
+        AllBlanks(before) && entry.Slice(layout::ClusterWordColumns) == layout::ClusterWord && AllBlanks(after);
+}
+
+// The column of "<JAS>" standing as a marker: a blank before it and a blank
+// or the line's end after it. In its place (54-58) first; else left of
+// there, where a short second line moved it. Right of 54 it is text of a
+// mail subject. 0 when there is none.
+int JasMarkerColumn(const EntryLine& entry)
+{
+    auto marker_at = [&](int column) {
+        std::size_t at = entry.Index(column);
+        return at + layout::JasMarkerWord.size() <= entry.line.size() &&
+            entry.line.substr(at, layout::JasMarkerWord.size()) == layout::JasMarkerWord && entry.line[at - 1] == ' ' &&
+            entry.BlankOrBeyond(column + static_cast<int>(layout::JasMarkerWord.size()));
+    };
+    const int in_place = layout::JasMarkerWordColumns.first;
+    if (marker_at(in_place))
+        return in_place;
+    std::string_view body = entry.Slice({layout::EntryBodyColumns.first, in_place - 1 + 4});
+    for (std::size_t found = body.find(layout::JasMarkerWord); found != std::string_view::npos;
+         found = body.find(layout::JasMarkerWord, found + 1)) {
+        int column = layout::EntryBodyColumns.first + static_cast<int>(found);
+        if (column < in_place && marker_at(column))
+            return column;
+    }
+    return 0;
+}
+
+// A JAS entry whose marker moved left: the date is read back from before
+// it, and the FROM and TO columns from the front.
 void SplitShiftedJas(std::string_view head, EntryFields& fields)
 {
-    head = TrimTrailingBlanks(head);
+    head = TrimBlanks(head);
     // The head ends in "dd.mm.yy", day and month possibly short or empty.
     std::size_t second_dot = head.size() >= 3 ? head.size() - 3 : std::string_view::npos;
     if (second_dot != std::string_view::npos && head[second_dot] == '.') {
-        std::size_t first_dot = head.rfind('.', second_dot - 1);
+        std::size_t first_dot = second_dot > 0 ? head.rfind('.', second_dot - 1) : std::string_view::npos;
         if (first_dot != std::string_view::npos && second_dot - first_dot <= 3) {
             std::size_t day_start = first_dot >= 2 ? first_dot - 2 : 0;
             while (day_start < first_dot && head[day_start] == ' ')
@@ -88,6 +126,21 @@ void SplitShiftedJas(std::string_view head, EntryFields& fields)
     }
 }
 
+void SplitJas(const EntryLine& entry, int marker_column, EntryFields& fields)
+{
+    std::string_view after = entry.Slice({marker_column + static_cast<int>(layout::JasMarkerWord.size()), 0});
+    if (marker_column == layout::JasMarkerWordColumns.first) {
+        fields.from = TrimBlanks(entry.Slice(layout::JasFromColumns));
+        fields.to = TrimBlanks(entry.Slice(layout::JasToColumns));
+        fields.date = entry.Slice(layout::JasDateColumns);
+        fields.subject = TrimBlanks(entry.Slice(layout::SubjectColumns));
+    } else {
+        SplitShiftedJas(entry.Slice({layout::EntryBodyColumns.first, marker_column - 1}), fields);
+        fields.subject = TrimBlanks(after);
+    }
+    fields.subject_area = after;
+}
+
 } // namespace
 
 std::string_view EntryKindName(EntryKind kind)
@@ -104,10 +157,21 @@ LineKind ClassifyCatalogueLine(std::string_view line)
 {
     if (DiskDigitsOf(line) != 0)
         return LineKind::Entry;
-    if (line.size() == layout::ClosingLineLength && line.starts_with(layout::ClosingLineStart) &&
-        line.ends_with(layout::ClosingLineEnd) && IsRealDate(ClosingLineDate(line)))
-        return LineKind::Closing;
-    return LineKind::Other;
+    // A closing line ends its run whatever its date says; only its shape
+    // and the weekday's name are checked.
+    if (line.size() != layout::ClosingLineLength || !line.starts_with(layout::ClosingLineStart) ||
+        !line.ends_with(layout::ClosingLineEnd))
+        return LineKind::Other;
+    std::string_view stamp = line.substr(layout::ClosingLineStart.size(), layout::DateStampLength);
+    std::string_view weekday = stamp.substr(0, layout::WeekdayLength);
+    bool weekday_known = false;
+    for (std::size_t i = 0; i < WeekdayNames.size(); i += layout::WeekdayLength)
+        weekday_known = weekday_known || WeekdayNames.substr(i, layout::WeekdayLength) == weekday;
+    std::string_view date = stamp.substr(layout::WeekdayLength + 1);
+    bool date_shape = stamp[layout::WeekdayLength] == ' ' && date.size() == layout::ShortDateLength;
+    for (std::size_t i = 0; date_shape && i < date.size(); ++i)
+        date_shape = i == 2 || i == 5 ? date[i] == '.' : IsAsciiDigit(date[i]);
+    return weekday_known && date_shape ? LineKind::Closing : LineKind::Other;
 }
 
 unsigned EntryDisk(std::string_view line)
@@ -120,61 +184,56 @@ unsigned EntryDisk(std::string_view line)
 
 EntryFields ParseEntry(std::string_view line)
 {
-    EntryFields fields;
     std::size_t digits = DiskDigitsOf(line);
-    std::size_t shift = digits > 4 ? digits - 4 : 0;
-    fields.disk = EntryDisk(line);
-    fields.name = TrimTrailingBlanks(Columns(line, layout::NameColumns, shift));
-    std::string_view body = Columns(line, {layout::MailToColumns.first, 0}, shift);
+    EntryLine entry {line, digits > static_cast<std::size_t>(layout::DiskDigits) ? digits - layout::DiskDigits : 0};
+    const unsigned disk = EntryDisk(line);
+    const std::string_view name = TrimBlanks(entry.Slice(layout::NameColumns));
 
-    if (body.starts_with(layout::ClusterColumnText)) {
+    if (IsClusterEntry(entry)) {
+        EntryFields fields;
+        fields.disk = disk;
         fields.kind = EntryKind::Cluster;
-        fields.subject = TrimBlanks(Columns(line, layout::SubjectColumns, shift));
+        fields.name = name;
+        fields.subject = TrimBlanks(entry.Slice(layout::SubjectColumns));
+        fields.subject_area = entry.Slice(layout::SubjectColumns);
         return fields;
     }
-    bool marker_in_place = Columns(line, layout::JasMarkerColumns, shift) == layout::JasMarker;
-    bool mail_in_place = IsDateShape(Columns(line, layout::MailDateColumns, shift));
-    // The marker is looked for elsewhere only on a line that stands in
-    // neither layout's columns: most lines do.
-    std::size_t marker = marker_in_place || mail_in_place ? std::string_view::npos : body.find(layout::JasMarker);
-    if (marker_in_place || marker != std::string_view::npos) {
+    if (int marker_column = JasMarkerColumn(entry); marker_column != 0) {
+        EntryFields fields;
+        fields.disk = disk;
         fields.kind = EntryKind::Jas;
-        if (marker_in_place) {
-            fields.from = TrimBlanks(Columns(line, layout::JasFromColumns, shift));
-            fields.to = TrimBlanks(Columns(line, layout::JasToColumns, shift));
-            fields.date = Columns(line, layout::JasDateColumns, shift);
-            fields.subject = TrimBlanks(Columns(line, layout::SubjectColumns, shift));
-        } else {
-            SplitShiftedJas(body.substr(0, marker), fields);
-            fields.subject = TrimBlanks(body.substr(marker + layout::JasMarker.size()));
-        }
+        fields.name = name;
+        SplitJas(entry, marker_column, fields);
+        fields.day = ParseShortDate(fields.date);
         return fields;
     }
-    // A mailbox header: the to- and at-fields are padded, so they always
-    // stand in their columns; the pieces of the first line after them only
-    // when it was long enough.
-    fields.kind = EntryKind::Mail;
-    fields.to = TrimBlanks(Columns(line, layout::MailToColumns, shift));
-    fields.route = TrimBlanks(Columns(line, layout::MailRouteColumns, shift));
-    if (mail_in_place) {
-        fields.from = TrimBlanks(Columns(line, layout::MailFromColumns, shift));
-        fields.date = Columns(line, layout::MailDateColumns, shift);
-        fields.info = TrimBlanks(Columns(line, layout::MailInfoColumns, shift));
-        fields.subject = TrimBlanks(Columns(line, layout::SubjectColumns, shift));
-    } else {
-        fields.subject = TrimBlanks(Columns(line, {layout::MailFromColumns.first, 0}, shift));
+    if (entry.BlankOrBeyond(layout::MailBlankAfterTo) && entry.BlankOrBeyond(layout::MailBlankAfterRoute)) {
+        // Every field given, in the order of the record: nothing is
+        // cleared first on the most common kind of line.
+        std::string_view date = entry.Slice(layout::MailDateColumns);
+        return {.disk = disk,
+            .kind = EntryKind::Mail,
+            .name = name,
+            .from = TrimBlanks(entry.Slice(layout::MailFromColumns)),
+            .to = TrimBlanks(entry.Slice(layout::MailToColumns)),
+            .route = TrimBlanks(entry.Slice(layout::MailRouteColumns)),
+            .date = date,
+            .day = ParseShortDate(date),
+            .info = TrimBlanks(entry.Slice(layout::MailInfoColumns)),
+            .subject = TrimBlanks(entry.Slice(layout::SubjectColumns)),
+            .subject_area = entry.Slice({layout::MailSubjectEarliest, 0})};
     }
+    // A line that fits no layout: nothing of it is lost.
+    EntryFields fields;
+    fields.disk = disk;
+    fields.name = name;
+    fields.subject = entry.Slice(layout::EntryBodyColumns);
+    fields.subject_area = fields.subject;
     return fields;
 }
 
 CalendarDate ClosingLineDate(std::string_view line)
 {
-    // "----- Do 05.08.93 -----": the weekday, a blank, the date.
-    std::string_view stamp = line.substr(layout::ClosingLineStart.size(), layout::DateStampLength);
-    if (stamp.size() != layout::DateStampLength || stamp[2] != ' ')
-        return {};
-    bool weekday_known = false;
-    for (std::size_t i = 0; i + 1 < WeekdayNames.size(); i += 2)
-        weekday_known = weekday_known || WeekdayNames.substr(i, 2) == stamp.substr(0, 2);
-    return weekday_known ? ParseShortDate(stamp.substr(3)) : CalendarDate {};
+    return ParseShortDate(
+        line.substr(layout::ClosingLineStart.size() + layout::WeekdayLength + 1, layout::ShortDateLength));
 }

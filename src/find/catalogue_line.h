@@ -14,16 +14,21 @@ enum class EntryKind : std::uint8_t { Mail, Jas, Cluster };
 std::string_view EntryKindName(EntryKind kind); // "mail", "jas", "cluster"
 
 // The fields of an entry, as views into its line (code page 437 bytes).
+// A field the kind does not have stays empty and never matches.
 struct EntryFields {
     unsigned disk = 0;
     EntryKind kind = EntryKind::Mail;
     std::string_view name;    // the 12-character column, trailing blanks dropped
-    std::string_view from;    // sender
-    std::string_view to;      // addressee
-    std::string_view route;   // the mailbox after "@" (mail only)
-    std::string_view date;    // as written, dd.mm.yy
+    std::string_view from;    // sender (mail, jas)
+    std::string_view to;      // addressee (mail, jas)
+    std::string_view route;   // the mailbox after "@" (mail)
+    std::string_view date;    // as written, dd.mm.yy (mail, jas)
+    CalendarDate day;         // the date, when that day exists
     std::string_view info;    // a mail header's extra piece (columns 53-59)
     std::string_view subject; // the free text
+    // Where --subject looks: the subject, and for mail everything from
+    // column 53 on, since a short header moves the subject left.
+    std::string_view subject_area;
 };
 
 // Only the shape of the line's start: cheap enough for every line.
@@ -32,10 +37,10 @@ LineKind ClassifyCatalogueLine(std::string_view line);
 // The disk number of a line that ClassifyCatalogueLine calls an entry.
 unsigned EntryDisk(std::string_view line);
 
-// Splits an entry line. Where a short source line moved the free text left,
-// what can be read is read; an entry that cannot be split keeps its disk,
-// name and the rest as its subject.
+// Splits an entry line. An entry that fits no layout keeps its disk and
+// name, kind mail, and everything from column 19 on as its subject.
 EntryFields ParseEntry(std::string_view line);
 
-// The date of a closing line ("----- Do 05.08.93 -----").
+// The date of a closing line ("----- Do 05.08.93 -----"); none when that
+// day does not exist.
 CalendarDate ClosingLineDate(std::string_view line);

@@ -1,25 +1,98 @@
 #include "find/cp437_text.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "text/cp437.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+// Each byte's UTF-8 glyph, at most three bytes, looked up once.
+struct Glyph {
+    unsigned char length = 0;
+    char bytes[LongestGlyph] = {};
+};
+
+const std::array<Glyph, 256> Glyphs = [] {
+    std::array<Glyph, 256> glyphs {};
+    for (std::size_t byte = 0; byte < glyphs.size(); ++byte) {
+        std::string_view utf8 = Cp437ByteAsUtf8(static_cast<unsigned char>(byte));
+        glyphs[byte].length = static_cast<unsigned char>(utf8.size());
+        std::memcpy(glyphs[byte].bytes, utf8.data(), utf8.size());
+    }
+    return glyphs;
+}();
+
+} // namespace
+
+// True when all eight bytes of word are printable ASCII (0x20 to 0x7E),
+// which are their own UTF-8.
+constexpr bool AllPrintableAscii(std::uint64_t word)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+    std::uint64_t below_blank = (word - 0x20 * Ones) & ~word;
+    std::uint64_t del = word ^ (0x7F * Ones);
+    std::uint64_t is_del = (del - Ones) & ~del;
+    return ((word | below_blank | is_del) & Highs) == 0;
+}
+
+// Sixteen bytes at a time with the compiler's vector types (SSE2 on
+// x86-64, NEON on ARM).
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+bool AllPrintableAscii(const Bytes16& bytes)
+{
+    auto printable = (bytes >= 0x20) & (bytes < 0x7F);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &printable, sizeof halves);
+    return (halves[0] & halves[1]) == ~std::uint64_t {0};
+}
+
+char* WriteCp437AsUtf8(char* into, std::string_view bytes)
+{
+    const char* from = bytes.data();
+    const char* end = from + bytes.size();
+    // Most of a catalogue is printable ASCII, which is its own UTF-8: it
+    // goes on sixteen bytes, then eight at a time.
+    while (end - from >= 16) {
+        Bytes16 block;
+        std::memcpy(&block, from, sizeof block);
+        if (!AllPrintableAscii(block))
+            break;
+        std::memcpy(into, from, sizeof block);
+        into += sizeof block;
+        from += sizeof block;
+    }
+    while (from < end) {
+        std::uint64_t word;
+        if (end - from >= 8 && (std::memcpy(&word, from, 8), AllPrintableAscii(word))) {
+            std::memcpy(into, &word, 8);
+            into += 8;
+            from += 8;
+            continue;
+        }
+        auto byte = static_cast<unsigned char>(*from++);
+        if (byte >= 0x20 && byte < 0x7F) {
+            *into++ = static_cast<char>(byte);
+            continue;
+        }
+        const Glyph& glyph = Glyphs[byte];
+        // Always as many bytes as the longest glyph, then only its own on.
+        std::memcpy(into, glyph.bytes, LongestGlyph);
+        into += glyph.length;
+    }
+    return into;
+}
 
 void AppendCp437AsUtf8(std::string& out, std::string_view bytes)
 {
-    // Printable ASCII is itself, and most of a catalogue is: it goes on in
-    // runs, the other bytes one glyph at a time.
-    auto printable = [](char byte) {
-        auto code = static_cast<unsigned char>(byte);
-        return code >= 0x20 && code < 0x7F;
-    };
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::size_t run = at;
-        while (run < bytes.size() && printable(bytes[run]))
-            ++run;
-        out.append(bytes.substr(at, run - at));
-        if (run < bytes.size())
-            out.append(Cp437ByteAsUtf8(static_cast<unsigned char>(bytes[run++])));
-        at = run;
-    }
+    std::size_t at = out.size();
+    out.resize(at + LongestGlyph * bytes.size() + WriteSlack);
+    char* end = WriteCp437AsUtf8(out.data() + at, bytes);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 bool Utf8ToCp437(std::string_view utf8, std::string& cp437, std::string& unmatched)
@@ -48,4 +121,11 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437, std::string& unmatch
         at += character.length;
     }
     return true;
+}
+
+std::string UpperCased(std::string_view bytes)
+{
+    std::string upper(bytes);
+    UpperInPlace(upper.data(), upper.size());
+    return upper;
 }

@@ -1,90 +1,118 @@
 #include "find/line_scanner.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <optional>
-#include <unistd.h>
-#include <vector>
-
-#include "find/caseless_search.h"
-#include "text/ascii.h"
 
 namespace {
 
-// Small enough to stay in the processor's cache between the copy from the
-// kernel and the scan, large enough that reads are few.
-constexpr std::size_t ReadSize = 1 << 18;
+std::string_view WithoutLineEnd(std::string_view line)
+{
+    while (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
 
-struct Scanner {
-    const LineVisitor& visit;
-    std::optional<CaselessSearch> search;
-    std::size_t number = 0;
+void VisitLine(LineScanner& scanner, std::string_view bytes, std::uint64_t offset, bool too_long, bool may_match,
+    const LineVisitor& visit)
+{
+    ScannedLine line;
+    line.bytes = too_long ? bytes : WithoutLineEnd(bytes);
+    line.number = ++scanner.number;
+    line.offset = offset;
+    line.too_long = too_long;
+    line.may_match = may_match && !too_long;
+    visit(line);
+}
 
-    // Visits the whole lines of block; the last one only when final.
-    // Returns how many bytes were used.
-    std::size_t Block(std::string_view block, bool final)
-    {
-        std::size_t next_match = search ? FindCaseless(*search, block, 0) : 0;
-        std::size_t start = 0;
-        while (start < block.size()) {
-            const void* found = std::memchr(block.data() + start, '\n', block.size() - start);
-            std::size_t end = found != nullptr
-                ? static_cast<std::size_t>(static_cast<const char*>(found) - block.data())
-                : block.size();
-            if (found == nullptr && !final)
-                break;
-            std::string_view line = block.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            bool may_match = !search || (next_match != std::string_view::npos && next_match < end);
-            if (search && next_match != std::string_view::npos && next_match < end)
-                next_match = FindCaseless(*search, block, end);
-            start = found != nullptr ? end + 1 : end;
-            if (found == nullptr) {
-                // DOS text ends at a final Ctrl-Z.
-                while (!line.empty() && line.back() == CtrlZ)
-                    line.remove_suffix(1);
-                if (line.empty())
-                    break;
-            }
-            visit(line, ++number, may_match);
-        }
-        return start;
+// Keeps the first bytes of a line that goes on in the next block.
+void Begin(LineScanner& scanner, std::string_view piece, std::uint64_t offset)
+{
+    if (!scanner.begun_any) {
+        scanner.begun_any = true;
+        scanner.begun_offset = offset;
     }
-};
+    std::size_t room = LongestLine + 1 - std::min(scanner.begun.size(), LongestLine + 1);
+    scanner.begun.append(piece.substr(0, room));
+    if (piece.size() > room)
+        scanner.begun_too_long = true; // bytes were left out
+}
+
+bool MayMatch(const LineScanner& scanner, std::string_view line)
+{
+    return !scanner.literal || FindCaseless(*scanner.literal, line, 0) != std::string_view::npos;
+}
+
+void VisitBegun(LineScanner& scanner, const LineVisitor& visit)
+{
+    bool too_long = scanner.begun_too_long || WithoutLineEnd(scanner.begun).size() > LongestLine;
+    VisitLine(
+        scanner, scanner.begun, scanner.begun_offset, too_long, !too_long && MayMatch(scanner, scanner.begun), visit);
+    scanner.begun.clear();
+    scanner.begun_any = false;
+    scanner.begun_too_long = false;
+}
 
 } // namespace
 
-void ScanLines(std::string_view bytes, std::string_view literal, const LineVisitor& visit)
+LineScanner MakeLineScanner(std::string_view literal)
 {
-    Scanner scanner {visit, {}, 0};
+    LineScanner scanner;
     if (!literal.empty())
-        scanner.search = MakeCaselessSearch(literal);
-    scanner.Block(bytes, true);
+        scanner.literal = MakeCaselessSearch(literal);
+    return scanner;
 }
 
-bool ScanLines(int handle, std::string_view literal, const LineVisitor& visit)
+void ScanBlock(LineScanner& scanner, std::string_view block, std::uint64_t block_offset, const LineVisitor& visit)
 {
-    Scanner scanner {visit, {}, 0};
-    if (!literal.empty())
-        scanner.search = MakeCaselessSearch(literal);
-    // Whole lines are handed on; a line longer than a read grows the buffer.
-    std::vector<char> buffer(ReadSize);
-    std::size_t held = 0;
-    for (;;) {
-        if (buffer.size() - held < ReadSize / 2)
-            buffer.resize(buffer.size() * 2);
-        ssize_t count = read(handle, buffer.data() + held, buffer.size() - held);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return false;
-        held += static_cast<std::size_t>(count);
-        bool final = count == 0;
-        std::size_t used = scanner.Block(std::string_view(buffer.data(), held), final);
-        if (final)
-            return true;
-        std::memmove(buffer.data(), buffer.data() + used, held - used);
-        held -= used;
+    std::size_t start = 0;
+    // The next place the literal stands in this block; it is looked for
+    // again only past the line that held it, so each byte is searched once.
+    std::size_t next_match = 0;
+    bool match_known = false;
+    while (start < block.size()) {
+        const void* found = std::memchr(block.data() + start, '\n', block.size() - start);
+        if (found == nullptr) {
+            Begin(scanner, block.substr(start), block_offset + start);
+            return;
+        }
+        std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - block.data());
+        if (scanner.begun_any) {
+            Begin(scanner, block.substr(start, end - start), block_offset + start);
+            VisitBegun(scanner, visit);
+        } else {
+            std::string_view line = block.substr(start, end - start);
+            bool too_long = WithoutLineEnd(line).size() > LongestLine;
+            bool may_match = true;
+            if (scanner.literal && !too_long) {
+                if (!match_known || (next_match != std::string_view::npos && next_match < start)) {
+                    next_match = FindCaseless(*scanner.literal, block, start);
+                    match_known = true;
+                }
+                may_match = next_match != std::string_view::npos && next_match < end;
+            }
+            VisitLine(scanner, too_long ? line.substr(0, LongestLine + 1) : line, block_offset + start, too_long,
+                may_match, visit);
+        }
+        start = end + 1;
     }
+}
+
+void FinishScan(LineScanner& scanner, const LineVisitor& visit)
+{
+    if (!scanner.begun_any)
+        return;
+    // CRs alone after the last LF belong to that line's end.
+    if (!scanner.begun_too_long && WithoutLineEnd(scanner.begun).empty()) {
+        scanner.begun.clear();
+        scanner.begun_any = false;
+        return;
+    }
+    VisitBegun(scanner, visit);
+}
+
+void ScanText(std::string_view text, std::string_view literal, const LineVisitor& visit)
+{
+    LineScanner scanner = MakeLineScanner(literal);
+    ScanBlock(scanner, text, 0, visit);
+    FinishScan(scanner, visit);
 }

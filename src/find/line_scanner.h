@@ -1,19 +1,52 @@
-// Reads a catalogue line by line, fast: large reads, and a search of the
-// raw bytes for the one literal every matching line must hold, so that only
-// the lines that can match are split into fields.
+// Splits a catalogue's text into lines as it comes, block by block, and
+// marks the lines that hold the one literal every matching line must hold,
+// so that only those are split into fields. Each byte is looked at once:
+// a line across blocks is never scanned again from its start.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
-// line: the line without its end (CR LF or LF); number: from 1;
-// may_match: false when the line lacks the required literal.
-using LineVisitor = std::function<void(std::string_view line, std::size_t number, bool may_match)>;
+#include "find/caseless_search.h"
 
-// Reads all of handle (a file, or a pipe) and visits every line. A final
-// Ctrl-Z ends the text. Returns false with errno set when a read fails.
-bool ScanLines(int handle, std::string_view literal, const LineVisitor& visit);
+// No entry or closing line comes near this; a longer line is kept only in
+// its first LongestLine + 1 bytes, so that memory stays flat on any input.
+inline constexpr std::size_t LongestLine = 64 * 1024;
 
-// The same over bytes already in memory.
-void ScanLines(std::string_view bytes, std::string_view literal, const LineVisitor& visit);
+struct ScannedLine {
+    std::string_view bytes;   // without its end: the LF and the CRs before it
+    std::uint64_t number = 0; // from 1
+    std::uint64_t offset = 0; // where it begins in the text read
+    bool too_long = false;    // longer than LongestLine: never an entry
+    bool may_match = true;    // false when it lacks the literal
+};
+
+using LineVisitor = std::function<void(const ScannedLine& line)>;
+
+struct LineScanner {
+    std::optional<CaselessSearch> literal;
+    // The first bytes of a line that an earlier block began.
+    std::string begun;
+    std::uint64_t begun_offset = 0;
+    bool begun_too_long = false;
+    bool begun_any = false;
+    std::uint64_t number = 0;
+};
+
+// A scanner that marks the lines holding literal (ignoring case); every
+// line may match when literal is empty.
+LineScanner MakeLineScanner(std::string_view literal);
+
+// Visits the lines that block completes; block_offset is where block stands
+// in the text.
+void ScanBlock(LineScanner& scanner, std::string_view block, std::uint64_t block_offset, const LineVisitor& visit);
+
+// Visits the last line, which has no LF. CRs at the very end of the text
+// belong to its line end.
+void FinishScan(LineScanner& scanner, const LineVisitor& visit);
+
+// Both at once, for a text in memory.
+void ScanText(std::string_view text, std::string_view literal, const LineVisitor& visit);

@@ -1,32 +1,46 @@
 #include "find/query.h"
 
-#include "find/caseless_search.h"
-#include "text/ascii.h"
+#include <algorithm>
+
 #include "text/text_helpers.h"
 #include "text/wildcards.h"
 
 namespace {
 
-bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle)
+bool Contains(const CaselessSearch& search, std::string_view text)
 {
-    return FindCaseless(MakeCaselessSearch(needle), haystack) != std::string_view::npos;
+    return FindCaseless(search, text, 0) != std::string_view::npos;
 }
 
-bool FieldMatches(const std::optional<std::string>& pattern, std::string_view field)
+// Every character of the field is literal: a "*" or "?" in it folds to the
+// NUL byte, which no typed pattern holds, so that only the pattern's own
+// wildcards stand for it.
+char FoldFieldByte(char c)
 {
-    // The pattern is upper-cased already; the field is folded as it is read.
-    return !pattern || MatchesWildcards(*pattern, field, [](char c) {
-        return static_cast<char>(UpperBytes[static_cast<unsigned char>(c)]);
-    });
+    if (c == '*' || c == '?')
+        return '\0';
+    return static_cast<char>(UpperBytes[static_cast<unsigned char>(c)]);
 }
+
+// A pattern on a field the entry's kind has; a field it lacks never matches.
+bool FieldMatches(const std::optional<std::string>& pattern, bool kind_has_field, std::string_view field)
+{
+    return !pattern || (kind_has_field && MatchesWildcards(*pattern, field, FoldFieldByte));
+}
+
+bool HasAddresses(EntryKind kind) { return kind != EntryKind::Cluster; }
+
+int DateSerialOf(const CalendarDate& date) { return DateSerial(date); }
 
 } // namespace
 
-std::string UpperCased(std::string_view bytes)
+void PrepareSearches(Query& query)
 {
-    std::string upper(bytes);
-    UpperInPlace(upper.data(), upper.size());
-    return upper;
+    query.word_searches.clear();
+    for (const std::string& word : query.words)
+        query.word_searches.push_back(MakeCaselessSearch(word));
+    if (query.subject)
+        query.subject_search = MakeCaselessSearch(*query.subject);
 }
 
 bool EntryMatches(const Query& query, std::string_view line, const EntryFields& fields)
@@ -35,19 +49,21 @@ bool EntryMatches(const Query& query, std::string_view line, const EntryFields& 
         return false;
     if (query.first_disk && (fields.disk < *query.first_disk || fields.disk > *query.last_disk))
         return false;
-    if (!FieldMatches(query.from, fields.from) || !FieldMatches(query.to, fields.to) ||
-        !FieldMatches(query.route, fields.route) || !FieldMatches(query.name, fields.name))
+    if (!FieldMatches(query.from, HasAddresses(fields.kind), fields.from) ||
+        !FieldMatches(query.to, HasAddresses(fields.kind), fields.to) ||
+        !FieldMatches(query.route, fields.kind == EntryKind::Mail, fields.route) ||
+        !FieldMatches(query.name, true, fields.name))
         return false;
-    if (IsRealDate(query.since) || IsRealDate(query.until)) {
-        CalendarDate day = ParseShortDate(fields.date);
-        if (!IsRealDate(day) || (IsRealDate(query.since) && DateSerial(day) < DateSerial(query.since)) ||
-            (IsRealDate(query.until) && DateSerial(day) > DateSerial(query.until)))
+    if (query.since || query.until) {
+        // An entry without a date that exists is on no day.
+        if (!IsRealDate(fields.day) || (query.since && DateSerialOf(fields.day) < DateSerialOf(*query.since)) ||
+            (query.until && DateSerialOf(fields.day) > DateSerialOf(*query.until)))
             return false;
     }
-    if (query.subject && !ContainsIgnoringCase(fields.subject, *query.subject))
+    if (query.subject_search && !Contains(*query.subject_search, fields.subject_area))
         return false;
-    for (const std::string& word : query.words) {
-        if (!ContainsIgnoringCase(line, word))
+    for (const CaselessSearch& word : query.word_searches) {
+        if (!Contains(word, line))
             return false;
     }
     return true;
@@ -65,19 +81,40 @@ std::string_view RequiredLiteral(const Query& query)
     return longest;
 }
 
-CalendarDate ParseQueryDate(std::string_view text)
+void MarkMatches(const Query& query, MarkedField field, std::string_view text, std::vector<MarkedSpan>& spans)
 {
-    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-        int year = 0, month = 0, day = 0;
-        for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
-            if (!IsAsciiDigit(text[i]))
-                return {};
-        }
-        year = std::stoi(std::string(text.substr(0, 4)));
-        month = std::stoi(std::string(text.substr(5, 2)));
-        day = std::stoi(std::string(text.substr(8, 2)));
-        CalendarDate date {year, month, day};
-        return IsRealDate(date) ? date : CalendarDate {};
+    spans.clear();
+    if (text.empty())
+        return;
+    const std::optional<std::string>* pattern = field == MarkedField::Name ? &query.name
+        : field == MarkedField::From                                       ? &query.from
+        : field == MarkedField::To                                         ? &query.to
+        : field == MarkedField::Route                                      ? &query.route
+                                                                           : nullptr;
+    if (pattern != nullptr && pattern->has_value()) {
+        spans.push_back({0, text.size()});
+        return;
     }
-    return ParseShortDate(text);
+    auto mark_all = [&](const CaselessSearch& search, std::size_t length) {
+        for (std::size_t at = FindCaseless(search, text, 0); at != std::string_view::npos && length > 0;
+             at = FindCaseless(search, text, at + length))
+            spans.push_back({at, length});
+    };
+    if (field == MarkedField::Subject && query.subject_search)
+        mark_all(*query.subject_search, query.subject->size());
+    for (std::size_t i = 0; i < query.word_searches.size(); ++i)
+        mark_all(query.word_searches[i], query.words[i].size());
+    if (spans.size() < 2)
+        return;
+    // In order, overlapping ones joined.
+    std::sort(spans.begin(), spans.end(), [](const MarkedSpan& a, const MarkedSpan& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (const MarkedSpan& span : spans) {
+        MarkedSpan& last = spans[kept];
+        if (&last != &span && span.first <= last.first + last.count)
+            last.count = std::max(last.first + last.count, span.first + span.count) - last.first;
+        else if (&last != &span)
+            spans[++kept] = span;
+    }
+    spans.resize(kept + 1);
 }

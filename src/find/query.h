@@ -6,20 +6,24 @@
 #include <string_view>
 #include <vector>
 
+#include "find/caseless_search.h"
 #include "find/catalogue_line.h"
 
 struct Query {
-    // Code page 437, upper-cased the way the program upper-cases.
+    // Code page 437, upper-cased the way mirvel upper-cases.
     std::vector<std::string> words;                   // each somewhere in the entry line
-    std::optional<std::string> from, to, route, name; // whole field, "*" and "?" as wildcards
-    std::optional<std::string> subject;               // a substring of the subject
+    std::optional<std::string> from, to, route, name; // the whole field, "*" and "?" as wildcards
+    std::optional<std::string> subject;               // somewhere in the subject
     std::optional<unsigned> first_disk, last_disk;
     std::optional<EntryKind> kind;
-    CalendarDate since, until; // on the entry's date, when valid
+    std::optional<CalendarDate> since, until; // on the entry's date, when it has one
+    // The searches for words and subject, made once.
+    std::vector<CaselessSearch> word_searches;
+    std::optional<CaselessSearch> subject_search;
 };
 
-// The entry line's bytes upper-cased as the program does it.
-std::string UpperCased(std::string_view bytes);
+// Makes the searches of the words and the subject.
+void PrepareSearches(Query& query);
 
 // True when the entry meets every condition of the query.
 bool EntryMatches(const Query& query, std::string_view line, const EntryFields& fields);
@@ -28,5 +32,14 @@ bool EntryMatches(const Query& query, std::string_view line, const EntryFields& 
 // empty; lines without it need not be split at all.
 std::string_view RequiredLiteral(const Query& query);
 
-// A day typed as YYYY-MM-DD or dd.mm.yy.
-CalendarDate ParseQueryDate(std::string_view text);
+// The fields of a shown entry whose matched text can be marked.
+enum class MarkedField { Name, From, To, Route, Subject };
+
+struct MarkedSpan {
+    std::size_t first = 0, count = 0;
+};
+
+// The parts of text (the entry's field) that the query matched, in order
+// and apart: a field a pattern matched whole, the words and the subject
+// text wherever they stand in it.
+void MarkMatches(const Query& query, MarkedField field, std::string_view text, std::vector<MarkedSpan>& spans);

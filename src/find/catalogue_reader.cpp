@@ -1,0 +1,202 @@
+#include "find/catalogue_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "catalogue/catalogue_layout.h"
+#include "find/find_failure.h"
+#include "find/line_scanner.h"
+#include "text/ascii.h"
+
+namespace {
+
+// Large enough that reads are few, small enough to stay in the processor's
+// cache between the copy from the kernel and the scan.
+constexpr std::size_t ReadSize = 1 << 18;
+constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
+
+[[noreturn]] void StopWithError(const CatalogueReader& reader, int error)
+{
+    StopFind(fmt::format("{}: {}", reader.name, std::strerror(error)));
+}
+
+template <typename Call>
+auto Retried(Call call)
+{
+    for (;;) {
+        auto result = call();
+        if (result >= 0 || errno != EINTR)
+            return result;
+    }
+}
+
+// Where DOS text ends in bytes that close a file: at the first Ctrl-Z among
+// them, else after them.
+std::size_t TextLength(std::string_view last_bytes)
+{
+    std::size_t found = last_bytes.find(CtrlZ);
+    return found == std::string_view::npos ? last_bytes.size() : found;
+}
+
+std::size_t ReadAt(const CatalogueReader& reader, char* into, std::size_t size, std::uint64_t offset)
+{
+    ssize_t count = Retried([&] { return pread(reader.handle, into, size, static_cast<off_t>(offset)); });
+    if (count < 0)
+        StopWithError(reader, errno);
+    return static_cast<std::size_t>(count);
+}
+
+// The end of the text of a regular file of size bytes.
+std::uint64_t TextEnd(const CatalogueReader& reader, std::uint64_t size)
+{
+    std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(size, Tail));
+    char last[Tail];
+    std::size_t got = ReadAt(reader, last, tail, size - tail);
+    return size - tail + TextLength(std::string_view(last, got));
+}
+
+// A run of mirvel holds the catalogue under an exclusive lock while it
+// writes. Shared, the lock is only held while the text's end is learnt:
+// what lies before it no run changes, and a query whose output waits never
+// holds up a run.
+void MeasureUnderLock(CatalogueReader& reader)
+{
+    int locked = flock(reader.handle, LOCK_SH | LOCK_NB);
+    if (locked != 0 && errno == EWOULDBLOCK) {
+        if (IsTerminal(STDERR_FILENO))
+            fmt::print(stderr, "mirvel-find: {}: waiting for a run of mirvel to finish\n", reader.name);
+        locked = Retried([&] { return flock(reader.handle, LOCK_SH); });
+    }
+    // A file system without locks: read as it stands.
+    struct stat status;
+    if (fstat(reader.handle, &status) != 0)
+        StopWithError(reader, errno);
+    reader.end = std::max(reader.start, TextEnd(reader, static_cast<std::uint64_t>(status.st_size)));
+    if (locked == 0)
+        flock(reader.handle, LOCK_UN);
+}
+
+// A stream's text block by block; the last Tail bytes wait until the end
+// shows whether a Ctrl-Z among them ends the text.
+void ReadStream(CatalogueReader& reader, const std::function<void(std::string_view, std::uint64_t)>& consume)
+{
+    std::vector<char> buffer(Tail + ReadSize);
+    std::size_t held = 0;
+    std::uint64_t offset = 0;
+    for (;;) {
+        ssize_t count = Retried([&] { return read(reader.handle, buffer.data() + held, ReadSize); });
+        if (count < 0)
+            StopWithError(reader, errno);
+        held += static_cast<std::size_t>(count);
+        if (count == 0)
+            break;
+        if (held > Tail) {
+            std::size_t passed = held - Tail;
+            consume(std::string_view(buffer.data(), passed), offset);
+            offset += passed;
+            std::memmove(buffer.data(), buffer.data() + passed, Tail);
+            held = Tail;
+        }
+    }
+    consume(std::string_view(buffer.data(), TextLength(std::string_view(buffer.data(), held))), offset);
+}
+
+} // namespace
+
+CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
+{
+    CatalogueReader reader;
+    bool standard_input = path == "-";
+    reader.name = standard_input ? "standard input" : path;
+    if (standard_input) {
+        reader.handle = STDIN_FILENO;
+    } else {
+        // Only ever opened for reading: its bytes and mode stay as they are.
+        reader.handle = Retried([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+        if (reader.handle < 0)
+            StopWithError(reader, errno);
+    }
+    struct stat status;
+    if (fstat(reader.handle, &status) != 0)
+        StopWithError(reader, errno);
+    if (S_ISDIR(status.st_mode))
+        StopWithError(reader, EISDIR);
+    reader.regular = S_ISREG(status.st_mode);
+    if (reader.regular && standard_input) {
+        // A standard input that is a file keeps its offset: the text starts
+        // there, on every pass. Nobody else's lock is waited for on it.
+        off_t here = lseek(reader.handle, 0, SEEK_CUR);
+        reader.start = here > 0 ? static_cast<std::uint64_t>(here) : 0;
+        reader.end = std::max(reader.start, TextEnd(reader, static_cast<std::uint64_t>(status.st_size)));
+    } else if (reader.regular) {
+        MeasureUnderLock(reader);
+    }
+    // A pipe that holds more takes fewer turns between its writer and us.
+    if (S_ISFIFO(status.st_mode))
+        fcntl(reader.handle, F_SETPIPE_SZ, static_cast<int>(ReadSize));
+    reader.keeps_lines = keep_lines && !reader.regular;
+    return reader;
+}
+
+void ReadCatalogueText(
+    CatalogueReader& reader, const std::function<void(std::string_view block, std::uint64_t offset)>& consume)
+{
+    if (reader.regular) {
+        std::vector<char> buffer(ReadSize);
+        for (std::uint64_t at = reader.start; at < reader.end;) {
+            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - at));
+            std::size_t got = ReadAt(reader, buffer.data(), want, at);
+            if (got == 0)
+                break; // cut short by someone else since it was measured
+            consume(std::string_view(buffer.data(), got), at);
+            at += got;
+        }
+        return;
+    }
+    if (reader.read_once) {
+        if (!reader.keeps_lines)
+            StopFind(reader.name + ": cannot be read a second time");
+        consume(reader.kept_lines, 0);
+        return;
+    }
+    reader.read_once = true;
+    ReadStream(reader, consume);
+}
+
+void KeepLine(CatalogueReader& reader, std::string_view line)
+{
+    if (!reader.keeps_lines)
+        return;
+    reader.kept_lines.append(line);
+    reader.kept_lines.push_back('\n');
+}
+
+std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::string& buffer)
+{
+    std::string_view line;
+    if (!reader.regular) {
+        line = std::string_view(reader.kept_lines).substr(static_cast<std::size_t>(offset));
+        line = line.substr(0, line.find('\n'));
+    } else {
+        // An entry line is short; only a long one needs a second read.
+        buffer.resize(LongestLine + 2);
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), reader.end - offset));
+        std::size_t got = ReadAt(reader, buffer.data(), std::min<std::size_t>(want, 512), offset);
+        if (got == 512 && std::string_view(buffer.data(), got).find('\n') == std::string_view::npos)
+            got += ReadAt(reader, buffer.data() + got, want - got, offset + got);
+        line = std::string_view(buffer.data(), got);
+        line = line.substr(0, line.find('\n'));
+    }
+    while (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+bool IsTerminal(int stream) { return isatty(stream) == 1; }

@@ -1,0 +1,46 @@
+// The catalogue as bytes: opened, measured under a shared lock, and read
+// from its start as often as a query needs. The one place where
+// mirvel-find talks to the host (open, fstat, flock, read, isatty).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct CatalogueReader {
+    std::string name; // for messages: the path, or "standard input"
+    int handle = -1;
+    // A regular file is read by offset, any number of times, between start
+    // (standard input's offset when it came) and end (where the text ended
+    // when it was measured).
+    bool regular = false;
+    std::uint64_t start = 0, end = 0;
+    // What cannot be read twice: its lines kept on the first pass, each
+    // ended by LF, for the passes after it.
+    bool keeps_lines = false;
+    bool read_once = false;
+    std::string kept_lines;
+};
+
+// Opens path ("-" is standard input). A regular file is measured under a
+// shared lock: a run that holds the catalogue is waited for (said once on
+// standard error when it is a terminal), and the lock is released as soon
+// as the text's end is known. keep_lines: the query reads more than once.
+CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines);
+
+// Hands the text in blocks, with where each begins, from its start. On a
+// stream read for the first time, the blocks come as read; the Ctrl-Z that
+// ends DOS text is cut off either way.
+void ReadCatalogueText(
+    CatalogueReader& reader, const std::function<void(std::string_view block, std::uint64_t offset)>& consume);
+
+// On the first pass over a stream kept for later passes: one line of it.
+void KeepLine(CatalogueReader& reader, std::string_view line);
+
+// The line that begins at offset in the text of the last pass, without its
+// end. buffer holds it where it must be read.
+std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::string& buffer);
+
+// True when standard output (1) or standard error (2) is a terminal.
+bool IsTerminal(int stream);

@@ -1,0 +1,15 @@
+// The entries mode: every matching entry is shown as it comes.
+#pragma once
+
+#include "find/matched_entry.h"
+#include "find/printer.h"
+
+struct EntriesSink {
+    Output& output;
+    Printer printer;
+    std::size_t shown = 0;
+};
+
+void TakeEntry(EntriesSink& sink, const MatchedEntry& entry);
+// How many entries were shown.
+std::size_t FinishEntries(EntriesSink& sink);

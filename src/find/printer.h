@@ -1,0 +1,49 @@
+// One printer per output format: a table for the terminal, TSV, CSV
+// (RFC 4180) and JSON Lines for scripts, and one that prints nothing for
+// --count. Each is a set of functions, chosen once. Every text goes from
+// code page 437 into UTF-8, and no byte reaches the output as a control
+// character.
+#pragma once
+
+#include <cstdint>
+
+#include "find/catalogue_line.h"
+#include "find/output.h"
+
+enum class OutputFormat { Table, Tsv, Csv, Jsonl };
+
+// An entry as shown: its fields, where it stands, its run's date (none for
+// a stopped or unfinished run), and its group among duplicates (0: none).
+struct ShownEntry {
+    const EntryFields& fields;
+    std::uint64_t line = 0;
+    CalendarDate run_date;
+    std::size_t group = 0;
+};
+
+// A disk as --disks shows it.
+struct DiskRow {
+    unsigned disk = 0;
+    std::size_t runs = 0;
+    std::size_t entries = 0; // the matching entries of its latest run
+    CalendarDate last_run_date;
+    std::size_t mail = 0, jas = 0, cluster = 0;
+};
+
+struct Printer {
+    void (*entry_header)(Output& output, bool grouped);
+    void (*entry)(Output& output, const ShownEntry& entry);
+    void (*group_break)(Output& output);
+    void (*disk_header)(Output& output);
+    void (*disk)(Output& output, const DiskRow& row);
+};
+
+Printer PrinterFor(OutputFormat format);
+// Prints nothing: --count only counts what would be shown.
+Printer CountingPrinter();
+
+// The printers of the formats, each in a file of its own.
+Printer TablePrinter();
+Printer TsvPrinter();
+Printer CsvPrinter();
+Printer JsonlPrinter();

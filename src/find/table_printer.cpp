@@ -1,0 +1,238 @@
+// The table for the terminal: one line per entry or disk under a heading,
+// each column as wide as its widest value (a code page 437 byte is one
+// glyph), two blanks between columns; the text a query matched marked in
+// colour where asked.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "find/cp437_text.h"
+#include "find/exported_fields.h"
+#include "find/query.h"
+
+namespace {
+
+constexpr std::string_view ColumnGap = "  ";
+constexpr std::string_view MatchStart = "\x1b[01;31m";
+constexpr std::string_view MatchEnd = "\x1b[m";
+
+enum class Cell { Number, Text, Date };
+
+struct EntryColumn {
+    std::string_view heading;
+    std::size_t width; // 0: the last column, never padded
+    Cell cell;
+    std::string_view (*text)(const EntryFields& fields);
+    MarkedField marked;
+    bool markable;
+};
+
+constexpr EntryColumn EntryColumns[] = {
+    {"DISK", 5, Cell::Number, nullptr, MarkedField::Name, false},
+    {"NAME", 12, Cell::Text, [](const EntryFields& f) { return f.name; }, MarkedField::Name, true},
+    {"KIND", 7, Cell::Text, [](const EntryFields& f) { return EntryKindName(f.kind); }, MarkedField::Name, false},
+    {"FROM", 8, Cell::Text, [](const EntryFields& f) { return f.from; }, MarkedField::From, true},
+    {"TO", 8, Cell::Text, [](const EntryFields& f) { return f.to; }, MarkedField::To, true},
+    {"ROUTE", 8, Cell::Text, [](const EntryFields& f) { return f.route; }, MarkedField::Route, true},
+    {"DATE", 10, Cell::Date, nullptr, MarkedField::Name, false},
+    {"SUBJECT", 0, Cell::Text, [](const EntryFields& f) { return f.subject; }, MarkedField::Subject, true},
+};
+
+constexpr std::string_view GroupHeading = "GROUP";
+constexpr std::size_t GroupWidth = 5;
+
+// A row written straight into a scratch row: no step of it allocates.
+struct RowWriter {
+    char* at;
+
+    void Put(std::string_view text)
+    {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    void Blanks(std::size_t count)
+    {
+        std::memset(at, ' ', count);
+        at += count;
+    }
+    // Pads a cell of used glyphs to width, then the gap.
+    void Pad(std::size_t used, std::size_t width)
+    {
+        Blanks(used < width ? width - used : 0);
+        Put(ColumnGap);
+    }
+    // A number right-aligned in width, then the gap.
+    void Number(std::uint64_t number, std::size_t width)
+    {
+        char digits[20];
+        std::size_t count = 0;
+        do {
+            digits[sizeof digits - ++count] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        Blanks(count < width ? width - count : 0);
+        Put(std::string_view(digits + sizeof digits - count, count));
+        Put(ColumnGap);
+    }
+    void Glyphs(std::string_view cp437) { at = WriteCp437AsUtf8(at, cp437); }
+    // The text with the parts the query matched between colour marks.
+    void Marked(std::string_view text, const Query& query, MarkedField field)
+    {
+        thread_local std::vector<MarkedSpan> spans;
+        MarkMatches(query, field, text, spans);
+        std::size_t done = 0;
+        for (const MarkedSpan& span : spans) {
+            Glyphs(text.substr(done, span.first - done));
+            Put(MatchStart);
+            Glyphs(text.substr(span.first, span.count));
+            Put(MatchEnd);
+            done = span.first + span.count;
+        }
+        Glyphs(text.substr(done));
+    }
+};
+
+// The most a row of entry can take: its texts as UTF-8, with a colour mark
+// around every byte at worst, the columns' widths and gaps, a group number.
+template <std::size_t... Index>
+std::size_t RowRoom(const EntryFields& fields, bool coloured, std::index_sequence<Index...>)
+{
+    const std::size_t per_byte = LongestGlyph + (coloured ? MatchStart.size() + MatchEnd.size() : 0);
+    auto room = [&](const EntryColumn& column) {
+        return column.width + ColumnGap.size() + (column.text ? per_byte * column.text(fields).size() : 0);
+    };
+    return 64 + WriteSlack + (room(EntryColumns[Index]) + ...);
+}
+
+// One column of a row; the column is known when this is compiled.
+template <std::size_t Index>
+void WriteCell(RowWriter& row, const EntryFields& fields, const Query* coloured)
+{
+    constexpr EntryColumn column = EntryColumns[Index];
+    if constexpr (column.cell == Cell::Number) {
+        row.Number(fields.disk, column.width);
+    } else if constexpr (column.cell == Cell::Date) {
+        char* start = row.at;
+        row.at = WriteIsoDate(row.at, fields.day);
+        row.Pad(static_cast<std::size_t>(row.at - start), column.width);
+    } else {
+        std::string_view text = column.text(fields);
+        if (column.markable && coloured != nullptr)
+            row.Marked(text, *coloured, column.marked);
+        else
+            row.Glyphs(text);
+        if constexpr (column.width != 0)
+            row.Pad(text.size(), column.width);
+    }
+}
+
+template <std::size_t... Index>
+void WriteCells(RowWriter& row, const EntryFields& fields, const Query* coloured, std::index_sequence<Index...>)
+{
+    (WriteCell<Index>(row, fields, coloured), ...);
+}
+
+constexpr auto EachEntryColumn = std::make_index_sequence<std::size(EntryColumns)>();
+
+// A row is written in a scratch row of its own, then appended whole: the
+// buffer is never grown by more than the row.
+char* ScratchRow(std::size_t room)
+{
+    thread_local std::vector<char> scratch;
+    if (scratch.size() < room)
+        scratch.resize(std::max(room, std::size_t {4096}));
+    return scratch.data();
+}
+
+void EntryHeader(Output& output, bool grouped)
+{
+    RowWriter row {ScratchRow(1024)};
+    char* start = row.at;
+    if (grouped) {
+        row.Put(GroupHeading);
+        row.Pad(GroupHeading.size(), GroupWidth);
+    }
+    for (const EntryColumn& column : EntryColumns) {
+        row.Put(column.heading);
+        if (column.width != 0)
+            row.Pad(column.heading.size(), column.width);
+    }
+    *row.at++ = '\n';
+    output.buffer.append(start, static_cast<std::size_t>(row.at - start));
+}
+
+void Entry(Output& output, const ShownEntry& entry)
+{
+    RowWriter row {ScratchRow(RowRoom(entry.fields, output.coloured != nullptr, EachEntryColumn))};
+    char* start = row.at;
+    if (entry.group != 0)
+        row.Number(entry.group, GroupWidth);
+    WriteCells(row, entry.fields, output.coloured, EachEntryColumn);
+    *row.at++ = '\n';
+    output.buffer.append(start, static_cast<std::size_t>(row.at - start));
+}
+
+void GroupBreak(Output& output) { output.buffer.push_back('\n'); }
+
+struct DiskColumn {
+    std::string_view heading;
+    std::size_t width;
+    bool left_aligned;
+};
+
+constexpr DiskColumn DiskColumns[] = {
+    {"DISK", 5, false},
+    {"RUNS", 4, false},
+    {"ENTRIES", 7, false},
+    {"LAST RUN", 10, true},
+    {"MAIL", 5, false},
+    {"JAS", 5, false},
+    {"CLUSTER", 7, false},
+};
+static_assert(std::size(DiskColumns) == 7, "one column for each exported disk field");
+
+void AppendAligned(std::string& out, std::string_view text, const DiskColumn& column, bool last)
+{
+    std::size_t fill = text.size() < column.width ? column.width - text.size() : 0;
+    if (!column.left_aligned)
+        out.append(fill, ' ');
+    out.append(text);
+    if (column.left_aligned)
+        out.append(fill, ' ');
+    if (!last)
+        out.append(ColumnGap);
+}
+
+void DiskHeader(Output& output)
+{
+    for (std::size_t i = 0; i < std::size(DiskColumns); ++i)
+        AppendAligned(output.buffer, DiskColumns[i].heading, DiskColumns[i], i + 1 == std::size(DiskColumns));
+    output.buffer.push_back('\n');
+}
+
+void Disk(Output& output, const DiskRow& row)
+{
+    // The values in the order of the exported disk fields.
+    std::span<const DiskExport> fields = DiskExports();
+    std::string value;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        value.clear();
+        fields[i].append(value, row);
+        AppendAligned(output.buffer, value, DiskColumns[i], i + 1 == fields.size());
+    }
+    output.buffer.push_back('\n');
+}
+
+} // namespace
+
+Printer TablePrinter()
+{
+    return {
+        .entry_header = EntryHeader,
+        .entry = Entry,
+        .group_break = GroupBreak,
+        .disk_header = DiskHeader,
+        .disk = Disk,
+    };
+}

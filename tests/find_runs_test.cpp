@@ -1,0 +1,273 @@
+// mirvel-find and runs: stopped runs and the re-scans that follow them,
+// --latest and --disks on catalogues written by hand for each case, a
+// standard input at an offset, and real runs of mirvel: one stopped by a
+// signal and run again, one slowed down while a query waits for it, and
+// one started while a query's output waits in a full pipe.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "run_fixture.h"
+
+namespace {
+
+using namespace test_support;
+
+ProcessResult Find(const std::vector<std::string>& arguments, const std::string& input = "")
+{
+    ProcessOptions options;
+    options.arguments = {MIRVEL_FIND_EXECUTABLE};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.input = input;
+    return RunProgram(options);
+}
+
+std::string Mail(int disk, const std::string& name, const std::string& subject = "text")
+{
+    char head[32];
+    std::snprintf(head, sizeof head, "%04d %-12s ", disk, name.c_str());
+    return head + std::string("QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS") + subject + "\r\n";
+}
+
+std::string Closing(const std::string& date = "05.08.93") { return "----- Do " + date + " -----\r\n"; }
+
+// The named columns of a TSV answer, a row per line, separated by blanks.
+std::string Columns(const std::string& tsv, const std::vector<std::string>& wanted)
+{
+    std::istringstream lines(tsv);
+    std::string line;
+    std::vector<std::string> header;
+    std::string projected;
+    for (bool first = true; std::getline(lines, line); first = false) {
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            cells.push_back(line.substr(start, tab - start));
+        cells.push_back(line.substr(start));
+        if (first) {
+            header = cells;
+            continue;
+        }
+        std::string row;
+        for (const std::string& name : wanted) {
+            auto at = std::find(header.begin(), header.end(), name);
+            row += (row.empty() ? "" : " ") +
+                (at == header.end() ? "?" : cells[static_cast<std::size_t>(at - header.begin())]);
+        }
+        projected += row + "\n";
+    }
+    return projected;
+}
+
+TEST(FindRuns, StoppedRunsLatestRunsAndDisks)
+{
+    const struct {
+        const char* name;
+        std::string catalogue;
+        std::vector<std::string> condition;
+        std::string latest; // --latest: disk, name, run_date and line of each entry
+        std::string disks;  // --disks as TSV rows
+    } cases[] = {
+        {"a stopped run, then the re-scan of its disk: two runs, the second finished",
+            Mail(12, "A.TXT") + Mail(12, "B.TXT") + Mail(12, "C.TXT") + Mail(12, "A.TXT") + Mail(12, "B.TXT") +
+                Mail(12, "C.TXT") + Mail(12, "D.TXT") + Closing(),
+            {}, "12 A.TXT 1993-08-05 4\n12 B.TXT 1993-08-05 5\n12 C.TXT 1993-08-05 6\n12 D.TXT 1993-08-05 7\n",
+            "12\t2\t4\t1993-08-05\t4\t0\t0\n"},
+        {"a re-scan stopped half way never hides the finished run before it",
+            Mail(12, "A.TXT") + Mail(12, "B.TXT") + Mail(12, "C.TXT") + Closing() + Mail(12, "A.TXT") +
+                Mail(12, "B.TXT"),
+            {}, "12 A.TXT 1993-08-05 1\n12 B.TXT 1993-08-05 2\n12 C.TXT 1993-08-05 3\n",
+            "12\t2\t3\t1993-08-05\t3\t0\t0\n"},
+        {"a disk that changes without a closing line ends a stopped run",
+            Mail(12, "A.TXT") + Mail(12, "B.TXT") + Mail(13, "A.TXT") + Closing(), {},
+            "12 A.TXT  1\n12 B.TXT  2\n13 A.TXT 1993-08-05 3\n",
+            "12\t1\t2\t\t2\t0\t0\n13\t1\t1\t1993-08-05\t1\t0\t0\n"},
+        {"only unfinished runs: the last of them counts", Mail(12, "A.TXT") + Mail(12, "A.TXT") + Mail(12, "B.TXT"), {},
+            "12 A.TXT  2\n12 B.TXT  3\n", "12\t2\t2\t\t2\t0\t0\n"},
+        {"a closing line whose day does not exist finishes its run without a date",
+            Mail(12, "A.TXT") + Closing("31.02.93") + Mail(12, "A.TXT") + Mail(12, "B.TXT"), {}, "12 A.TXT  1\n",
+            "12\t2\t1\t\t1\t0\t0\n"},
+        {"--disks with a condition: RUNS counts every run, LAST RUN is the latest",
+            Mail(12, "A.TXT", "eins") + Mail(12, "B.TXT", "zwei") + Closing("05.08.93") + Mail(12, "A.TXT", "eins") +
+                Mail(12, "C.TXT", "drei") + Closing("06.08.93"),
+            {"eins"}, "12 A.TXT 1993-08-06 4\n", "12\t2\t1\t1993-08-06\t1\t0\t0\n"},
+        {"--disks with a condition only an older run meets: no row",
+            Mail(12, "A.TXT", "eins") + Mail(12, "B.TXT", "zwei") + Closing("05.08.93") + Mail(12, "A.TXT", "eins") +
+                Closing("06.08.93"),
+            {"zwei"}, "", ""},
+    };
+    TemporaryDirectory directory;
+    std::string catalogue = directory / "afu.txt";
+    for (const auto& c : cases) {
+        WriteBytes(catalogue, c.catalogue);
+        std::vector<std::string> latest = {"-c", catalogue, "--latest", "--format", "tsv"};
+        latest.insert(latest.end(), c.condition.begin(), c.condition.end());
+        ProcessResult shown = Find(latest);
+        EXPECT_EQ(shown.exit_status, c.latest.empty() ? 1 : 0) << c.name << ": " << shown.errors;
+        EXPECT_EQ(Columns(shown.output, {"disk", "name", "run_date", "line"}), c.latest) << c.name;
+        std::vector<std::string> disks = {"-c", catalogue, "--disks", "--format", "tsv"};
+        disks.insert(disks.end(), c.condition.begin(), c.condition.end());
+        ProcessResult rows = Find(disks);
+        std::string header = "disk\truns\tentries\trun_date\tmail\tjas\tcluster\n";
+        EXPECT_EQ(rows.output, c.disks.empty() ? "" : header + c.disks) << c.name;
+        // The same from a pipe, read once and kept.
+        EXPECT_EQ(Find({"-c", "-", "--latest", "--format", "tsv"}, c.catalogue).output,
+            Find({"-c", catalogue, "--latest", "--format", "tsv"}).output)
+            << c.name;
+    }
+}
+
+TEST(FindRuns, EveryRunShowsWithoutLatestAndOnlyFinishedOnesHaveADate)
+{
+    TemporaryDirectory directory;
+    std::string catalogue = directory / "afu.txt";
+    WriteBytes(catalogue, Mail(12, "A.TXT") + Mail(12, "B.TXT") + Mail(12, "A.TXT") + Closing());
+    ProcessResult shown = Find({"-c", catalogue, "--format", "tsv"});
+    EXPECT_EQ(Columns(shown.output, {"name", "run_date", "line"}), "A.TXT  1\nB.TXT  2\nA.TXT 1993-08-05 3\n");
+}
+
+TEST(FindRuns, AStandardInputAtAnOffsetIsReadFromThereOnEveryPass)
+{
+    TemporaryDirectory directory;
+    std::string catalogue = directory / "afu.txt";
+    WriteBytes(catalogue, Mail(12, "OLD.TXT") + Closing() + Mail(13, "NEW.TXT") + Closing("06.08.93"));
+    ProcessOptions options;
+    options.arguments = {"/bin/sh", "-c", "{ head -n 2 >/dev/null; \"$0\" -c - --latest --format tsv; } < \"$1\"",
+        MIRVEL_FIND_EXECUTABLE, catalogue};
+    ProcessResult shown = RunProgram(options);
+    EXPECT_EQ(shown.exit_status, 0) << shown.errors;
+    EXPECT_EQ(Columns(shown.output, {"disk", "name", "run_date", "line"}), "13 NEW.TXT 1993-08-06 1\n");
+}
+
+class FindDuringRunsTest : public CatalogueRunTest {
+protected:
+    void AddMessages(int count)
+    {
+        for (int file = 0; file < count; ++file)
+            AddSource("M" + std::to_string(file) + ".TXT",
+                Lines("QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes",
+                    "Datei " + std::to_string(file)));
+    }
+
+    ProcessOptions MirvelOptions(const std::string& input) const
+    {
+        ProcessOptions options;
+        options.arguments = {MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue};
+        options.input = input;
+        options.environment = PinnedDate();
+        options.working_directory = working_directory;
+        return options;
+    }
+};
+
+TEST_F(FindDuringRunsTest, AStoppedRunAndItsReScanAreTwoRuns)
+{
+    constexpr int Files = 3000;
+    AddMessages(Files);
+    ProcessOptions stopped = MirvelOptions("12\n");
+    stopped.interrupt_signal = SIGTERM;
+    stopped.interrupt_when = [](const std::string& output) {
+        return std::count(output.begin(), output.end(), '\n') > 1000;
+    };
+    ProcessResult first = RunProgram(stopped);
+    ASSERT_EQ(first.signal, SIGTERM) << "the run was stopped half way";
+    std::string written = Catalogue();
+    std::size_t stopped_entries = static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n'));
+    ASSERT_GT(stopped_entries, 0u);
+    ASSERT_LT(stopped_entries, static_cast<std::size_t>(Files));
+    ASSERT_EQ(RunProgram(MirvelOptions("12\n")).exit_status, 0);
+
+    ProcessResult latest = Find({"-c", catalogue, "--latest", "--count"});
+    EXPECT_EQ(latest.output, std::to_string(Files) + "\n") << "the re-scan alone";
+    ProcessResult disks = Find({"-c", catalogue, "--disks", "--format", "tsv"});
+    EXPECT_EQ(disks.output,
+        "disk\truns\tentries\trun_date\tmail\tjas\tcluster\n12\t2\t" + std::to_string(Files) + "\t2004-03-07\t" +
+            std::to_string(Files) + "\t0\t0\n");
+    ProcessResult dates = Find({"-c", catalogue, "--format", "tsv"});
+    std::string run_dates = Columns(dates.output, {"run_date"});
+    EXPECT_EQ(static_cast<std::size_t>(std::count(run_dates.begin(), run_dates.end(), '\n')), stopped_entries + Files);
+    std::size_t undated = 0, dated = 0;
+    std::istringstream lines(run_dates);
+    for (std::string line; std::getline(lines, line);)
+        ++(line.empty() ? undated : line == "2004-03-07" ? dated : undated);
+    EXPECT_EQ(undated, stopped_entries) << "the stopped run has no date";
+    EXPECT_EQ(dated, static_cast<std::size_t>(Files));
+}
+
+TEST_F(FindDuringRunsTest, AQueryDuringASlowRunWaitsForItAndCountsItWhole)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed (Debian package strace)";
+    constexpr int Files = 400;
+    AddMessages(Files);
+    WriteBytes(catalogue, OldCatalogue);
+    ProcessOptions slow = MirvelOptions("12\n");
+    // Every open waits a millisecond: the walk takes the better part of a second.
+    slow.arguments.insert(slow.arguments.begin(),
+        {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=openat", "-e",
+            "inject=openat:delay_enter=1000"});
+    // The leak checker cannot work under a tracer.
+    slow.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+    ProcessResult run;
+    std::thread runner([&] { run = RunProgram(slow); });
+    // Wait until the run has written entries: it holds the lock then.
+    std::size_t size_then = OldCatalogue.size();
+    for (int waited = 0; waited < 10000 && size_then <= OldCatalogue.size(); waited += 5) {
+        usleep(5000);
+        size_then = ReadBytes(catalogue).size();
+    }
+    ProcessResult disks = Find({"-c", catalogue, "--disks", "--format", "tsv"});
+    runner.join();
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    std::string written = Catalogue();
+    ASSERT_LT(size_then, written.size()) << "the query began while the run was writing";
+    EXPECT_EQ(disks.exit_status, 0) << disks.errors;
+    EXPECT_EQ(disks.output,
+        "disk\truns\tentries\trun_date\tmail\tjas\tcluster\n"
+        "1\t1\t1\t1993-08-05\t1\t0\t0\n"
+        "12\t1\t" +
+            std::to_string(Files) + "\t2004-03-07\t" + std::to_string(Files) + "\t0\t0\n");
+}
+
+TEST_F(FindDuringRunsTest, ARunIsNotHeldUpByAQueryWhoseOutputWaits)
+{
+    // Far more answer than a pipe holds.
+    std::string old;
+    for (int entry = 0; entry < 5000; ++entry)
+        old += Mail(1, "M" + std::to_string(entry) + ".TXT");
+    WriteBytes(catalogue, old + Closing());
+    AddMessages(3);
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    pid_t query = fork();
+    if (query == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        close(output[1]);
+        execl(MIRVEL_FIND_EXECUTABLE, MIRVEL_FIND_EXECUTABLE, "-c", catalogue.c_str(), nullptr);
+        _exit(127);
+    }
+    close(output[1]);
+    usleep(300000); // the query fills the pipe and waits
+    ProcessOptions options = MirvelOptions("12\n");
+    options.timeout_ms = 10000;
+    ProcessResult run = RunProgram(options);
+    EXPECT_FALSE(run.timed_out) << "the run waited for the query";
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    int status = 0;
+    EXPECT_EQ(waitpid(query, &status, WNOHANG), 0) << "the query still waits on its output";
+    kill(query, SIGKILL);
+    waitpid(query, &status, 0);
+    close(output[0]);
+}
+
+} // namespace
