@@ -191,8 +191,10 @@ TEST_F(FindOutputTest, ColourMarksTheMatchInTheTableOnly)
     }
     EXPECT_EQ(Find({"-c", catalogue, "--color=never", "ao-13"}).output.find('\x1B'), std::string::npos);
     EXPECT_EQ(Find({"-c", catalogue, "ao-13"}).output.find('\x1B'), std::string::npos) << "auto, not a terminal";
-    EXPECT_NE(Find({"-c", catalogue, "--color", "ao-13"}).output.find(marked), std::string::npos)
-        << "--color alone is always";
+    EXPECT_EQ(Find({"-c", catalogue, "--color", "ao-13"}).output.find('\x1B'), std::string::npos)
+        << "--color alone is auto, and this is not a terminal";
+    EXPECT_NE(OnTerminal({"-c", catalogue, "--color", "ao-13"}, nullptr).find(marked), std::string::npos)
+        << "--color alone on a terminal";
     EXPECT_NE(OnTerminal({"-c", catalogue, "ao-13"}, nullptr).find(marked), std::string::npos) << "auto on a terminal";
     EXPECT_NE(OnTerminal({"-c", catalogue, "ao-13"}, "").find(marked), std::string::npos) << "NO_COLOR empty";
     EXPECT_EQ(OnTerminal({"-c", catalogue, "ao-13"}, "1").find('\x1B'), std::string::npos) << "NO_COLOR set";

@@ -196,12 +196,13 @@ CLI::Option* AddChoice(CLI::App& app, const std::string& option, std::string& ty
         ->type_name(value_name);
 }
 
-// --color alone means always, as in grep; its value follows only after "=".
+// --color alone means auto, as in grep; its value follows only after "=",
+// so the word after a bare --color stays a word of the query.
 std::vector<std::string> Arguments(int argc, char** argv)
 {
     std::vector<std::string> arguments;
     for (int i = argc - 1; i >= 1; --i)
-        arguments.push_back(std::string_view(argv[i]) == "--color" ? "--color=always" : argv[i]);
+        arguments.push_back(std::string_view(argv[i]) == "--color" ? "--color=auto" : argv[i]);
     return arguments; // in reverse, as CLI11 takes them
 }
 
@@ -253,7 +254,7 @@ CommandLine ReadCommandLine(int argc, char** argv)
     const std::map<std::string, ColorWhen> color_whens = {
         {"never", ColorWhen::Never}, {"always", ColorWhen::Always}, {"auto", ColorWhen::Auto}};
     AddChoice(app, "--color", color, color_whens,
-        "mark the matched text in the table: never, always (--color alone), or auto, the default: when standard "
+        "mark the matched text in the table: never, always, or auto (the default, and --color alone): when standard "
         "output is a terminal and NO_COLOR is not set",
         "WHEN");
     app.set_version_flag("--version", "mirvel-find " MIRVEL_VERSION);
