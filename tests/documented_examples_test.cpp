@@ -214,4 +214,86 @@ TEST_F(DocumentedExamples, TheManualPagesExamplesPrintWhatTheyShow)
     ExpectOutputs(examples, "mirvel-find(1)");
 }
 
+// The text with every run of blanks and line ends made one blank: a message
+// quoted in a paragraph is wrapped like any text.
+std::string Flowed(const std::string& text)
+{
+    std::string flowed;
+    for (char c : text) {
+        bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!blank)
+            flowed += c;
+        else if (!flowed.empty() && flowed.back() != ' ')
+            flowed += ' ';
+    }
+    while (!flowed.empty() && flowed.back() == ' ')
+        flowed.pop_back();
+    return flowed;
+}
+
+TEST_F(DocumentedExamples, TheMessagesTheDocumentsQuoteAreWhatTheProgramSays)
+{
+    if (!Exists(Mandoc))
+        GTEST_SKIP() << "mandoc is not installed (Debian package mandoc)";
+    ProcessOptions render;
+    render.arguments = {Mandoc, "-T", "utf8", MIRVEL_DOC_DIRECTORY "/mirvel-find.1"};
+    ProcessResult rendered = RunProgram(render);
+    ASSERT_EQ(rendered.exit_status, 0) << rendered.errors;
+    std::string page;
+    for (const auto& line : LinesOf(rendered.output))
+        page += line + "\n";
+
+    Catalogue("12", "afu.txt");
+    Catalogue("12", "twice.txt");
+    Catalogue("13", "twice.txt");
+    // The page's catalogue with one line more that is neither an entry nor a
+    // closing line: its line 11.
+    std::filesystem::create_directories(directory.path / "other");
+    WriteBytes(directory / "other/afu.txt", ReadBytes(directory / "twice.txt") + "garbage\r\n");
+
+    const bool have_flock = Exists("/usr/bin/flock");
+    const struct {
+        const char* quoted_in; // "page", "README" or both
+        std::vector<std::string> arguments;
+        std::string working_directory;
+        bool while_a_run_holds_the_catalogue = false;
+    } cases[] = {
+        {"page", {"-c", "afu.txt", "--disk", "70000"}, ""},
+        {"page", {"-c", "afu.txt", "--since", "31.02.93"}, ""},
+        {"page", {"-c", "afu.txt", "--disks", "--duplicates"}, ""},
+        {"page", {"-c", "afu.txt", "--count"}, "other"},
+        {"README", {"-c", "afu.txt", "--disk", "5-3"}, ""},
+        {"page README", {"-c", "afu.txt", "--count"}, "", true},
+    };
+    for (const auto& c : cases) {
+        ProcessOptions options;
+        options.working_directory = (directory.path / c.working_directory).string();
+        if (c.while_a_run_holds_the_catalogue) {
+            if (!have_flock)
+                continue;
+            // A run's lock, as mirvel takes it, held until mirvel-find has
+            // waited for it; standard error a terminal, where it says so.
+            options.arguments = {"/bin/sh", "-c",
+                "/usr/bin/flock -x afu.txt /bin/sh -c ': >locked; exec /bin/sleep 1' & "
+                "while [ ! -e locked ]; do /bin/sleep 0.01; done; \"$0\" \"$@\"; wait",
+                MIRVEL_FIND_EXECUTABLE};
+            options.errors_to_terminal = true;
+        } else {
+            options.arguments = {MIRVEL_FIND_EXECUTABLE};
+        }
+        options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+        ProcessResult result = RunProgram(options);
+        std::string message = Flowed(result.errors);
+        ASSERT_FALSE(message.empty()) << "mirvel-find says nothing for its arguments in case " << c.arguments.back();
+        for (const char* where : {"page", "README"}) {
+            if (std::string(c.quoted_in).find(where) == std::string::npos)
+                continue;
+            const std::string& quoted = std::string(where) == "page" ? page : readme;
+            EXPECT_NE(Flowed(quoted).find(message), std::string::npos)
+                << (std::string(where) == "page" ? "mirvel-find(1)" : "README.md") << " does not quote what "
+                << "mirvel-find says: " << message;
+        }
+    }
+}
+
 } // namespace
