@@ -1,6 +1,7 @@
 // What the README and the manual pages show a reader is what the programs
-// print: the first command's whole output, and every mirvel-find example
-// run as written on the catalogues the documents say it was run on. The
+// print: the first command's whole output, every mirvel-find example run as
+// written on the catalogues the documents say it was run on, and the
+// messages they quote. The
 // documents show one day's dates; the runs here are pinned to that day, so
 // only the directory's order (which the file system decides) may differ.
 #include <gtest/gtest.h>
@@ -284,7 +285,10 @@ TEST_F(DocumentedExamples, TheMessagesTheDocumentsQuoteAreWhatTheProgramSays)
         options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
         ProcessResult result = RunProgram(options);
         std::string message = Flowed(result.errors);
-        ASSERT_FALSE(message.empty()) << "mirvel-find says nothing for its arguments in case " << c.arguments.back();
+        std::string command;
+        for (const auto& argument : c.arguments)
+            command += " " + argument;
+        ASSERT_FALSE(message.empty()) << "mirvel-find" << command << " says nothing";
         for (const char* where : {"page", "README"}) {
             if (std::string(c.quoted_in).find(where) == std::string::npos)
                 continue;
