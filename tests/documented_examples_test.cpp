@@ -1,9 +1,9 @@
 // What the README and the manual pages show a reader is what the programs
 // print: the first command's whole output, every mirvel-find example run as
 // written on the catalogues the documents say it was run on, and the
-// messages they quote. The
-// documents show one day's dates; the runs here are pinned to that day, so
-// only the directory's order (which the file system decides) may differ.
+// messages they quote. The documents show one day's dates; the runs here are
+// pinned to that day, so only the directory's order (which the file system
+// decides) may differ.
 #include <gtest/gtest.h>
 
 #include <algorithm>
