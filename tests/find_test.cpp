@@ -285,7 +285,7 @@ TEST(FindOptions, HelpAndVersion)
     // The values are named for what they are, and no option line is
     // cluttered with what it excludes.
     for (const char* value : {"-c,--catalogue FILE", "--from CALL", "--route CALL", "--subject TEXT", "--disk N[-M]",
-             "--name PATTERN", "--since DATE", "--color WHEN", "WORD"})
+             "--name PATTERN", "--since DATE", "--color[=WHEN]", "WORD"})
         EXPECT_NE(help.output.find(value), std::string::npos) << value << " in:\n" << help.output;
     EXPECT_EQ(help.output.find("Excludes"), std::string::npos) << help.output;
     ProcessResult version = RunFind({"--version"});
@@ -330,9 +330,14 @@ TEST(FindOptions, BadValuesAreErrorsNamingTheOptionAndTheValue)
         {{"--since", "1993-8-6"}, "--since '1993-8-6'"},
         {{"--since", "yesterday"}, "--since 'yesterday'"},
         {{"--kind", "letter"}, "--kind"},
-        {{"--kind", ""}, "--kind"},
-        {{"--format", "xml"}, "--format"},
-        {{"--color=sometimes"}, "--color"},
+        {{"--kind", ""}, "--kind '': an empty value"},
+        {{"--format", "xml"}, "--format 'xml': not one of csv, jsonl, table, tsv"},
+        {{"--format", ""}, "--format '': an empty value"},
+        {{"--color=sometimes"}, "--color 'sometimes'"},
+        {{"--color="}, "--color '': an empty value"},
+        // CLI11 alone would take the next argument as the value.
+        {{"--from=", "QQ1ABC"}, "--from '': an empty value"},
+        {{"--subject=", "eins"}, "--subject '': an empty value"},
         {{"--from", "Q\xFF"}, "--from 'Q\\xFF': not UTF-8 (the byte \\xFF)"},
         {{"--subject=a\xC3"}, "--subject 'a\\xC3': not UTF-8"},
         {{"f\xE9r"}, "WORD 'f\\xE9r': not UTF-8"},
@@ -352,6 +357,10 @@ TEST(FindOptions, BadValuesAreErrorsNamingTheOptionAndTheValue)
             EXPECT_EQ(result.errors.find(raw), std::string::npos) << c.named << ": " << result.errors;
         EXPECT_EQ(result.output, "") << c.named;
     }
+    // A bad value is named even where the default catalogue has no drive.
+    ProcessResult without_drive = RunFind({"--disk", "5-3"});
+    EXPECT_EQ(without_drive.exit_status, 2);
+    EXPECT_NE(without_drive.errors.find("--disk '5-3'"), std::string::npos) << without_drive.errors;
     ProcessResult empty_catalogue = RunFind({"-c", ""});
     EXPECT_EQ(empty_catalogue.exit_status, 2);
     EXPECT_NE(empty_catalogue.errors.find("-c '': an empty value"), std::string::npos) << empty_catalogue.errors;

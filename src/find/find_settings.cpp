@@ -182,27 +182,46 @@ std::string CatalogueOf(const CLI::Option* given, const std::string& typed)
     return path;
 }
 
-// An option whose value is one of choices' names, in either case; the
-// name typed is turned into the choice after parsing.
+// An option whose value is one of choices' names, in either case.
 template <typename Value>
 CLI::Option* AddChoice(CLI::App& app, const std::string& option, std::string& typed,
-    const std::map<std::string, Value>& choices, const std::string& help, const std::string& value_name)
+    const std::map<std::string, Value>&, const std::string& help, const std::string& value_name)
 {
-    std::vector<std::string> names;
+    return app.add_option(option, typed, help)->type_name(value_name);
+}
+
+// The choice typed for option, found in either case. An empty or unknown
+// value is an error that names the option and the value, as for every
+// other option.
+template <typename Value>
+Value ChoiceOf(std::string_view option, const std::string& typed, const std::map<std::string, Value>& choices)
+{
+    if (typed.empty())
+        BadValue(option, typed, "an empty value");
+    std::string lower = typed;
+    for (char& c : lower)
+        c = IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+    auto found = choices.find(lower);
+    if (found != choices.end())
+        return found->second;
+    std::string names;
     for (const auto& choice : choices)
-        names.push_back(choice.first);
-    return app.add_option(option, typed, help)
-        ->transform(CLI::IsMember(names, CLI::ignore_case).description(""))
-        ->type_name(value_name);
+        names += (names.empty() ? "" : ", ") + choice.first;
+    BadValue(option, typed, fmt::format("not one of {}", names));
 }
 
 // --color alone means auto, as in grep; its value follows only after "=",
-// so the word after a bare --color stays a word of the query.
+// so the word after a bare --color stays a word of the query. "--from=" is
+// an empty value, which CLI11 would take from the next argument instead.
 std::vector<std::string> Arguments(int argc, char** argv)
 {
     std::vector<std::string> arguments;
-    for (int i = argc - 1; i >= 1; --i)
-        arguments.push_back(std::string_view(argv[i]) == "--color" ? "--color=auto" : argv[i]);
+    for (int i = argc - 1; i >= 1; --i) {
+        std::string_view argument = argv[i];
+        if (argument.ends_with('=') && (TakesValue(argument.substr(0, argument.size() - 1)) || argument == "--color="))
+            BadValue(argument.substr(0, argument.size() - 1), "", "an empty value");
+        arguments.push_back(argument == "--color" ? "--color=auto" : argv[i]);
+    }
     return arguments; // in reverse, as CLI11 takes them
 }
 
@@ -255,7 +274,7 @@ CommandLine ReadCommandLine(int argc, char** argv)
         {"never", ColorWhen::Never}, {"always", ColorWhen::Always}, {"auto", ColorWhen::Auto}};
     AddChoice(app, "--color", color, color_whens,
         "mark the matched text in the table: never, always, or auto (the default, and --color alone): when standard "
-        "output is a terminal and NO_COLOR is not set",
+        "output is a terminal and NO_COLOR is not set or empty",
         "WHEN");
     app.set_version_flag("--version", "mirvel-find " MIRVEL_VERSION);
     app.footer("Exit status: 0 when something matched, 1 when nothing did, 2 on an error.\nSee mirvel-find(1).");
@@ -264,6 +283,11 @@ CommandLine ReadCommandLine(int argc, char** argv)
         app.parse(Arguments(argc, argv));
     } catch (const CLI::CallForHelp&) {
         command_line.text_to_print = app.help();
+        // CLI11 writes a value name after a blank; --color's value can only
+        // follow an "=". The two texts are the same width, so the columns stay.
+        constexpr std::string_view ShownColor = "--color WHEN  ", OptionalColor = "--color[=WHEN]";
+        if (std::size_t at = command_line.text_to_print.find(ShownColor); at != std::string::npos)
+            command_line.text_to_print.replace(at, ShownColor.size(), OptionalColor);
         if (!command_line.text_to_print.ends_with('\n'))
             command_line.text_to_print.push_back('\n');
         return command_line;
@@ -273,7 +297,6 @@ CommandLine ReadCommandLine(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         StopFind(fmt::format("{} (see mirvel-find --help)", Shown(error.what())));
     }
-    settings.catalogue = CatalogueOf(catalogue_option, catalogue);
     for (const std::string& word : words)
         query.words.push_back(QueryText("WORD", word));
     SetQueryText(query.from, "--from", from_option, from);
@@ -282,9 +305,9 @@ CommandLine ReadCommandLine(int argc, char** argv)
     SetQueryText(query.name, "--name", name_option, name);
     SetQueryText(query.subject, "--subject", subject_option, subject);
     if (kind_option->count() > 0)
-        query.kind = kinds.at(kind);
-    settings.format = formats.at(format);
-    settings.color = color_whens.at(color);
+        query.kind = ChoiceOf("--kind", kind, kinds);
+    settings.format = ChoiceOf("--format", format, formats);
+    settings.color = ChoiceOf("--color", color, color_whens);
     if (disk_option->count() > 0)
         ReadDiskRange(disk, query);
     if (since_option->count() > 0)
@@ -293,6 +316,8 @@ CommandLine ReadCommandLine(int argc, char** argv)
         query.until = QueryDate("--until", until);
     if (disks && duplicates)
         StopFind("--disks and --duplicates are two answers: give one of them");
+    // Last, so that a bad value is named even where no catalogue is found.
+    settings.catalogue = CatalogueOf(catalogue_option, catalogue);
     if (disks)
         settings.mode = FindMode::Disks;
     if (duplicates)
