@@ -139,6 +139,10 @@ TEST(CatalogueLine, ClosingLinesAndEverythingElse)
         {"hand edit: disk 12 is lost", LineKind::Other},
         {"012 MSG.TXT      QQ1ABC", LineKind::Other},
         {"01234 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93", LineKind::Other}, // five digits only from 10000
+        // A disk number has 16 bits: no run writes a disk above 65535.
+        {"65535 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93", LineKind::Entry},
+        {"65536 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93", LineKind::Other},
+        {"70000 JAS.TXT      QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> x", LineKind::Other},
         {"0012 MSG", LineKind::Other},
         {std::string("\0\xFF\x1A garbage", 11), LineKind::Other},
     };
