@@ -119,6 +119,28 @@ TEST(CatalogueLine, EntriesSplitIntoFieldsByMeaning)
     }
 }
 
+// Where --subject looks: a mail entry's text from column 53 on, since a
+// short header moves the subject left; a JAS entry's text after its marker,
+// whose blanks are the marker's and not the subject's.
+TEST(CatalogueLine, WhereTheSubjectIsLookedFor)
+{
+    const struct {
+        const char* name;
+        std::string line;
+        std::string area;
+    } cases[] = {
+        {"mail", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten", "711 AMSBahndaten"},
+        {"mail, short header", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 Bahndaten", "Bahndaten"},
+        {"jas", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> Keplerdaten", "Keplerdaten"},
+        {"jas, empty subject", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> ", ""},
+        {"jas, blanks stripped", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS>", ""},
+        {"jas, moved left", "0012 JASLIST.TXT  QQ1AB  QQ1AB05.08.04  <JAS>  AO-13", " AO-13"},
+        {"cluster", "0012 CLUSTER.TXT                    Cluster                AO-13", "AO-13"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseEntry(c.line).subject_area, c.area) << c.name;
+}
+
 TEST(CatalogueLine, ClosingLinesAndEverythingElse)
 {
     const struct {

@@ -190,6 +190,8 @@ def closing(rng, valid=0.9):
 
 def catalogue(rng):
     """A random catalogue as bytes."""
+    if rng.random() < 0.02:
+        return rng.choice([b"", b"\x1a", b"\r\n", b"\n\n\r", b"\x00" * 300, b"0012 A" + b"\x00" * 40 + b"\r\n"])
     disks = [rng.choice([0, 1, 7, 12, 13, 99, 1234, 9999, 10000, 12345, 65535]) for _ in range(rng.randint(1, 4))]
     shared = [(file_name(rng), rng.choice([mail_source, jas_source, cluster_source])(rng)) for _ in range(rng.randint(0, 4))]
     sources = {}
@@ -228,6 +230,10 @@ def catalogue(rng):
     elif roll < 0.35 and len(data) > 10:
         at = rng.randint(0, len(data))
         data = data[:at] + b"\x1a" + data[at:]
+    elif roll < 0.4 and len(data) > 140:
+        # Right at the edge of the window the text's end is looked for in.
+        at = len(data) - rng.choice([127, 128, 129])
+        data = data[:at] + b"\x1a" + data[at + 1 :]
     return data
 
 
@@ -343,6 +349,32 @@ def query(rng, data):
     elif roll < 0.3:
         q["duplicates"] = True
         args.append(b"--duplicates")
+    if rng.random() < 0.04:
+        bad = rng.choice(
+            [
+                [b"--disk", b"70000"],
+                [b"--disk", b"65536"],
+                [b"--disk", b"5-3"],
+                [b"--disk", b""],
+                [b"--disk", b"-1"],
+                [b"--disk", b"x"],
+                [b"--since", b"31.02.93"],
+                [b"--since", b"1993-02-29"],
+                [b"--until", b"2026-13-01"],
+                [b"--until", b"5.8.93"],
+                [b"--since", b""],
+                [b"--from", b""],
+                [b"--to", b""],
+                [b"--route", b""],
+                [b"--name", b""],
+                [b"--subject", b""],
+                [b"--kind", b"letter"],
+                [b"--kind", b""],
+                [b"--disks", b"--duplicates"],
+            ]
+        )
+        q["error"] = True
+        args += bad
     words = q.get("words", [])
     if words:
         args += [b"--"] + words if rng.random() < 0.3 else words
@@ -352,9 +384,19 @@ def query(rng, data):
 # ------------------------------------------------------- comparing
 
 
-def run_find(find, catalogue_path, args, extra):
-    argv = [find, "-c", catalogue_path] + extra + [a.decode("cp437") for a in args]
-    done = subprocess.run(argv, capture_output=True, timeout=60)
+def run_find(find, catalogue_path, args, extra, how="file"):
+    """mirvel-find on the catalogue given by name, through a pipe on
+    standard input, or as a standard input that is the file."""
+    words = [a.decode("cp437") for a in args]
+    if how == "pipe":
+        with open(catalogue_path, "rb") as f:
+            data = f.read()
+        done = subprocess.run([find, "-c", "-"] + extra + words, input=data, capture_output=True, timeout=60)
+    elif how == "stdin-file":
+        with open(catalogue_path, "rb") as f:
+            done = subprocess.run([find, "-c", "-"] + extra + words, stdin=f, capture_output=True, timeout=60)
+    else:
+        done = subprocess.run([find, "-c", catalogue_path] + extra + words, capture_output=True, timeout=60)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -377,8 +419,13 @@ def check_case(find, workdir, seed, keep):
     entries, _, _, _ = ref.read_catalogue(data)
     if any(e.get("unsure") for e in entries) and any(k in q for k in ("from", "to", "since", "until", "duplicates")):
         return None, args
-    status, out, err = run_find(find, path, args, ["--format", "jsonl"])
+    how = rng.choice(["file", "file", "pipe", "stdin-file"])
+    status, out, err = run_find(find, path, args, ["--format", "jsonl"], how)
     problems = []
+    if q.get("error"):
+        if status != 2 or out or not err.startswith(b"mirvel-find: ") or err.count(b"\n") != 1:
+            problems.append("a bad value gives status %d, output %r, message %r" % (status, out[:80], err))
+        return problems, args
     if status != expected_status:
         problems.append("status %d, expected %d (%s)" % (status, expected_status, err.decode(errors="replace").strip()))
     try:
@@ -397,7 +444,18 @@ def check_case(find, workdir, seed, keep):
                     record.pop(key, None)
     if got is not None and not q.get("count") and got != expected:
         problems.append(first_difference(got, expected))
-    count_status, count_out, _ = run_find(find, path, args, ["--count"])
+    _, _, others, first_other = ref.read_catalogue(data)
+    if others:
+        said = "%d %s neither an entry nor a closing line (the first is line %d)" % (
+            others,
+            "line is" if others == 1 else "lines are",
+            first_other,
+        )
+        if said.encode() not in err and how == "file":
+            problems.append("standard error %r does not say %r" % (err, said))
+    elif b"neither an entry" in err:
+        problems.append("standard error %r names other lines, expected none" % err)
+    count_status, count_out, _ = run_find(find, path, args, ["--count"], how)
     count = len(expected)
     if count_out.strip() != str(count).encode() or count_status != expected_status:
         problems.append("--count gives %r (status %d), expected %d (status %d)" % (count_out.strip(), count_status, count, expected_status))

@@ -59,7 +59,8 @@ def split_lines(text):
     if not text:
         return []
     pieces = text.split(b"\n")
-    if pieces[-1] == b"":
+    # After the last LF, CRs alone are the rest of a line end, not a line.
+    if pieces[-1].strip(b"\r") == b"":
         pieces.pop()
     return [piece.rstrip(b"\r") for piece in pieces]
 
@@ -399,6 +400,12 @@ def meets(entry, query, latest, runs):
     return True
 
 
+def shown_subject(entry):
+    """The subject without its padding blanks; a line that fits no layout
+    keeps every byte."""
+    return entry["subject"] if entry["whole"] else trimmed(entry["subject"])
+
+
 def record(entry, runs):
     return {
         "disk": entry["disk"],
@@ -409,7 +416,7 @@ def record(entry, runs):
         "route": to_utf8(entry["route"]),
         "date": iso(entry_date(entry)),
         "info": to_utf8(entry["info"]),
-        "subject": to_utf8(entry["subject"] if entry["whole"] else trimmed(entry["subject"])),
+        "subject": to_utf8(shown_subject(entry)),
         "run_date": iso(runs[entry["run"]]["date"]),
         "line": entry["line"],
         "_unsure": entry.get("unsure", False),
@@ -433,6 +440,8 @@ def parse_query_date(text):
 def answer(data, query):
     """(records, status). records is a list of dicts as `--format jsonl`
     gives them, or with `count` a one-element list holding the number."""
+    if query.get("error"):
+        return [], 2
     entries, runs, _, _ = read_catalogue(data)
     latest = latest_runs(runs)
     chosen = [e for e in entries if meets(e, query, latest, runs)]
@@ -460,7 +469,7 @@ def answer(data, query):
         groups = {}
         order = []
         for entry in chosen:
-            key = (entry["kind"], entry["from"], entry["to"], entry["date_text"], entry["subject"])
+            key = (entry["kind"], entry["from"], entry["to"], entry["date_text"], shown_subject(entry))
             if key not in groups:
                 groups[key] = []
                 order.append(key)

@@ -139,6 +139,9 @@ void SplitJas(const EntryLine& entry, int marker_column, EntryFields& fields)
         SplitShiftedJas(entry.Slice({layout::EntryBodyColumns.first, marker_column - 1}), fields);
         fields.subject = TrimBlanks(after);
     }
+    // The blank after "<JAS>" belongs to the marker, not to the subject.
+    if (after.starts_with(' '))
+        after.remove_prefix(1);
     fields.subject_area = after;
 }
 
