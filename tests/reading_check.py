@@ -19,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 
+# The check runs from the source tree, which it leaves as it found it.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import reading_reference as ref  # noqa: E402
 
