@@ -176,7 +176,11 @@ def shifted_jas_fields(head):
                 continue
             front = head[: len(head) - date_len]
             for j in range(8, -1, -1):
-                for k in range(8, -1, -1):
+                # A row that reaches FROM has the whole day and month; one
+                # that reaches TO has the whole FROM.
+                if j > 0 and (day_len, month_len) != (2, 2):
+                    continue
+                for k in range(8 if j == 8 else 0, -1, -1):
                     r = min(j, 7)
                     if len(front) != j + 1 + k + 1 + r:
                         continue
@@ -236,7 +240,9 @@ def read_entry(line):
             entry["date_text"] = cols(line, 44, 51, shift)
         else:
             found = shifted_jas_fields(line[18 + shift : marker - 1])
-            if found is None:
+            # Callsigns hold no blanks: a field with one inside came from a
+            # hand edit, which the layout does not tell apart.
+            if found is None or any(b" " in trimmed(field) for field in found[:2]):
                 entry["unsure"] = True
             else:
                 entry["from"], entry["to"], entry["date_text"] = (trimmed(found[0]), trimmed(found[1]), found[2])
