@@ -12,6 +12,7 @@ it, lines of other programs.
 """
 
 import argparse
+import datetime
 import json
 import os
 import random
@@ -28,7 +29,7 @@ WEEKDAYS = [b"Mo", b"Di", b"Mi", b"Do", b"Fr", b"Sa", b"So"]
 CALL_CHARS = b"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
 TEXT_CHARS = (
     b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789      .,-:/*?#@<>"
-    + bytes([0x84, 0x94, 0x81, 0x8E, 0x99, 0x9A, 0xE1, 0x82])
+    + bytes([0x84, 0x94, 0x81, 0x8E, 0x99, 0x9A, 0xE1, 0x82, 0x90, 0x86, 0x8F, 0x87, 0x80, 0xA4, 0xA5])
 )
 ODD_BYTES = bytes([0x00, 0x01, 0x09, 0x0D, 0x1A, 0x7F, 0xFF, 0x22, 0x5C])
 
@@ -255,7 +256,12 @@ def case_mix(rng, value):
             elif 0x41 <= b <= 0x5A:
                 out[i] = b + 32
             else:
+                # The umlauts fold; other letters of code page 437 with a
+                # capital (é É, å Å, ç Ç, ñ Ñ) do not, and are swapped all
+                # the same to see that they stay apart.
                 pairs = {0x84: 0x8E, 0x8E: 0x84, 0x94: 0x99, 0x99: 0x94, 0x81: 0x9A, 0x9A: 0x81}
+                pairs.update({0x82: 0x90, 0x90: 0x82, 0x86: 0x8F, 0x8F: 0x86, 0x87: 0x80, 0x80: 0x87})
+                pairs.update({0xA4: 0xA5, 0xA5: 0xA4})
                 out[i] = pairs.get(b, b)
     return bytes(out)
 
@@ -335,10 +341,12 @@ def query(rng, data):
     for option in ("since", "until"):
         if rng.random() < 0.12:
             dates = [ref.entry_date(e) for e in entries if ref.entry_date(e)]
-            if dates and rng.random() < 0.8:
+            if dates and rng.random() < 0.7:
                 date = rng.choice(dates)
-            else:
+            elif rng.random() < 0.5:
                 date = ref.parse_query_date(b"1993-08-06")
+            else:
+                date = datetime.date(rng.randint(1970, 2090), rng.randint(1, 12), rng.randint(1, 28))
             q[option] = date
             args += [b"--" + option.encode(), iso_or_short(rng, date)]
     if rng.random() < 0.3:
@@ -373,6 +381,9 @@ def query(rng, data):
                 [b"--kind", b"letter"],
                 [b"--kind", b""],
                 [b"--disks", b"--duplicates"],
+                [RAW, "--subject", "€"],  # a character code page 437 lacks
+                [RAW, "--from", b"\xff"],  # not UTF-8
+                [RAW, b"\xc3"],
             ]
         )
         q["error"] = True
@@ -386,10 +397,28 @@ def query(rng, data):
 # ------------------------------------------------------- comparing
 
 
+RAW = "raw"  # the arguments that follow are given as they stand
+
+
+def argv_of(args):
+    """The arguments as typed: code page 437 texts in UTF-8, or after RAW
+    as they stand."""
+    out = []
+    raw = False
+    for a in args:
+        if a is RAW:
+            raw = True
+        elif raw:
+            out.append(a.encode() if isinstance(a, str) else a)
+        else:
+            out.append(a.decode("cp437").encode())
+    return out
+
+
 def run_find(find, catalogue_path, args, extra, how="file"):
     """mirvel-find on the catalogue given by name, through a pipe on
     standard input, or as a standard input that is the file."""
-    words = [a.decode("cp437") for a in args]
+    words = argv_of(args)
     if how == "pipe":
         with open(catalogue_path, "rb") as f:
             data = f.read()
@@ -397,13 +426,18 @@ def run_find(find, catalogue_path, args, extra, how="file"):
     elif how == "stdin-file":
         with open(catalogue_path, "rb") as f:
             done = subprocess.run([find, "-c", "-"] + extra + words, stdin=f, capture_output=True, timeout=60)
+    elif how in ("drive", "default"):
+        # mirvel's own default, d:\\afu, through the directory that stands for d:.
+        env = dict(os.environ, MIRVEL_DRIVE_D=os.path.dirname(catalogue_path))
+        given = ["-c", "d:\\" + os.path.basename(catalogue_path)] if how == "drive" else []
+        done = subprocess.run([find] + given + extra + words, capture_output=True, timeout=60, env=env)
     else:
         done = subprocess.run([find, "-c", catalogue_path] + extra + words, capture_output=True, timeout=60)
     return done.returncode, done.stdout, done.stderr
 
 
 def describe(args):
-    return " ".join(repr(a.decode("cp437")) for a in args)
+    return " ".join(repr(a) for a in argv_of(args))
 
 
 def check_case(find, workdir, seed, keep):
@@ -421,7 +455,7 @@ def check_case(find, workdir, seed, keep):
     entries, _, _, _ = ref.read_catalogue(data)
     if any(e.get("unsure") for e in entries) and any(k in q for k in ("from", "to", "since", "until", "duplicates")):
         return None, args
-    how = rng.choice(["file", "file", "pipe", "stdin-file"])
+    how = rng.choice(["file", "file", "file", "pipe", "stdin-file", "drive", "default"])
     status, out, err = run_find(find, path, args, ["--format", "jsonl"], how)
     problems = []
     if q.get("error"):
@@ -453,7 +487,7 @@ def check_case(find, workdir, seed, keep):
             "line is" if others == 1 else "lines are",
             first_other,
         )
-        if said.encode() not in err and how == "file":
+        if said.encode() not in err and how not in ("pipe", "stdin-file"):
             problems.append("standard error %r does not say %r" % (err, said))
     elif b"neither an entry" in err:
         problems.append("standard error %r names other lines, expected none" % err)
