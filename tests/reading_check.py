@@ -423,6 +423,11 @@ def run_find(find, catalogue_path, args, extra, how="file"):
         with open(catalogue_path, "rb") as f:
             data = f.read()
         done = subprocess.run([find, "-c", "-"] + extra + words, input=data, capture_output=True, timeout=60)
+    elif how.startswith("stdin-at-"):
+        # A standard input that is the file, read from where it stands.
+        with open(catalogue_path, "rb") as f:
+            f.seek(int(how[len("stdin-at-") :]))
+            done = subprocess.run([find, "-c", "-"] + extra + words, stdin=f, capture_output=True, timeout=60)
     elif how == "stdin-file":
         with open(catalogue_path, "rb") as f:
             done = subprocess.run([find, "-c", "-"] + extra + words, stdin=f, capture_output=True, timeout=60)
@@ -455,7 +460,12 @@ def check_case(find, workdir, seed, keep):
     entries, _, _, _ = ref.read_catalogue(data)
     if any(e.get("unsure") for e in entries) and any(k in q for k in ("from", "to", "since", "until", "duplicates")):
         return None, args
-    how = rng.choice(["file", "file", "file", "pipe", "stdin-file", "drive", "default"])
+    how = rng.choice(["file", "file", "file", "pipe", "stdin-file", "drive", "default", "stdin-at"])
+    if how == "stdin-at":
+        starts = [0] + [i + 1 for i, b in enumerate(data) if b == 0x0A]
+        offset = rng.choice(starts) if rng.random() < 0.7 else rng.randint(0, len(data))
+        how = "stdin-at-%d" % offset
+        expected, expected_status = ref.answer(data, q, offset)
     status, out, err = run_find(find, path, args, ["--format", "jsonl"], how)
     problems = []
     if q.get("error"):
@@ -480,14 +490,15 @@ def check_case(find, workdir, seed, keep):
                     record.pop(key, None)
     if got is not None and not q.get("count") and got != expected:
         problems.append(first_difference(got, expected))
-    _, _, others, first_other = ref.read_catalogue(data)
+    offset = int(how[len("stdin-at-") :]) if how.startswith("stdin-at-") else 0
+    _, _, others, first_other = ref.read_catalogue(data, offset)
     if others:
         said = "%d %s neither an entry nor a closing line (the first is line %d)" % (
             others,
             "line is" if others == 1 else "lines are",
             first_other,
         )
-        if said.encode() not in err and how not in ("pipe", "stdin-file"):
+        if said.encode() not in err:
             problems.append("standard error %r does not say %r" % (err, said))
     elif b"neither an entry" in err:
         problems.append("standard error %r names other lines, expected none" % err)

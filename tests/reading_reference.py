@@ -271,11 +271,13 @@ def read_entry(line):
 # ---------------------------------------------------------------- runs
 
 
-def read_catalogue(data):
+def read_catalogue(data, offset=0):
     """The entries in order, each with its line number, its run's number,
     and the runs as a list of {disk, finished, date}. Also the other lines'
-    count and the first one's number."""
-    lines = split_lines(catalogue_text(data))
+    count and the first one's number. offset is where a standard input that
+    is the file stands: the Ctrl-Z is looked for in the file's last bytes
+    all the same, and lines are counted from there."""
+    lines = split_lines(catalogue_text(data)[offset:])
     entries = []
     runs = []
     others = 0
@@ -443,12 +445,12 @@ def parse_query_date(text):
     return parse_short_date(text)
 
 
-def answer(data, query):
+def answer(data, query, offset=0):
     """(records, status). records is a list of dicts as `--format jsonl`
     gives them, or with `count` a one-element list holding the number."""
     if query.get("error"):
         return [], 2
-    entries, runs, _, _ = read_catalogue(data)
+    entries, runs, _, _ = read_catalogue(data, offset)
     latest = latest_runs(runs)
     chosen = [e for e in entries if meets(e, query, latest, runs)]
     if query.get("disks"):
