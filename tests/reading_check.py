@@ -203,8 +203,17 @@ def catalogue(rng):
         mixed = own + rng.sample(shared, rng.randint(0, len(shared)))
         rng.shuffle(mixed)
         sources[disk] = mixed
+    # Now and then a catalogue of many runs, some hundred kilobytes: lines
+    # then cross the blocks a pipe or a reader delivers.
+    big = rng.random() < 0.03
+    if big:
+        for disk in disks:
+            sources[disk] = sources[disk] + [
+                (file_name(rng), rng.choice([mail_source, jas_source, cluster_source])(rng))
+                for _ in range(rng.randint(20, 60))
+            ]
     lines = []
-    for _ in range(rng.randint(1, 7)):
+    for _ in range(rng.randint(40, 150) if big else rng.randint(1, 7)):
         disk = rng.choice(disks)
         stamp_line, year = closing(rng)
         files = sources[disk]

@@ -174,6 +174,8 @@ def shifted_jas_fields(head):
             date = head[len(head) - date_len :]
             if date[day_len : day_len + 1] != b"." or date[day_len + month_len + 1 : day_len + month_len + 2] != b".":
                 continue
+            if not all(is_digit(b) for b in date[-2:]):
+                continue  # the year of the run is always two digits
             front = head[: len(head) - date_len]
             for j in range(8, -1, -1):
                 # A row that reaches FROM has the whole day and month; one
