@@ -119,6 +119,28 @@ TEST(CatalogueLine, EntriesSplitIntoFieldsByMeaning)
     }
 }
 
+// Where --subject looks: a mail entry's text from column 53 on, since a
+// short header moves the subject left; a JAS entry's text after its marker,
+// whose blanks are the marker's and not the subject's.
+TEST(CatalogueLine, WhereTheSubjectIsLookedFor)
+{
+    const struct {
+        const char* name;
+        std::string line;
+        std::string area;
+    } cases[] = {
+        {"mail", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten", "711 AMSBahndaten"},
+        {"mail, short header", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 Bahndaten", "Bahndaten"},
+        {"jas", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> Keplerdaten", "Keplerdaten"},
+        {"jas, empty subject", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> ", ""},
+        {"jas, blanks stripped", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS>", ""},
+        {"jas, moved left", "0012 JASLIST.TXT  QQ1AB  QQ1AB05.08.04  <JAS>  AO-13", " AO-13"},
+        {"cluster", "0012 CLUSTER.TXT                    Cluster                AO-13", "AO-13"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseEntry(c.line).subject_area, c.area) << c.name;
+}
+
 TEST(CatalogueLine, ClosingLinesAndEverythingElse)
 {
     const struct {
@@ -139,6 +161,10 @@ TEST(CatalogueLine, ClosingLinesAndEverythingElse)
         {"hand edit: disk 12 is lost", LineKind::Other},
         {"012 MSG.TXT      QQ1ABC", LineKind::Other},
         {"01234 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93", LineKind::Other}, // five digits only from 10000
+        // A disk number has 16 bits: no run writes a disk above 65535.
+        {"65535 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93", LineKind::Entry},
+        {"65536 MSG.TXT      QQ1ABC   QQ0XYZ   QQ2CD  06.08.93", LineKind::Other},
+        {"70000 JAS.TXT      QQ1ABC   ALL      QQ1ABC 05.08.04  <JAS> x", LineKind::Other},
         {"0012 MSG", LineKind::Other},
         {std::string("\0\xFF\x1A garbage", 11), LineKind::Other},
     };

@@ -191,6 +191,7 @@ TEST(FindCatalogues, FindHoldsAgainstBadCatalogues)
 {
     TemporaryDirectory directory;
     const std::string entry = "0001 A.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS";
+    const std::string longest = entry + std::string(64 * 1024 - entry.size(), 'y');
     const struct {
         const char* name;
         std::string bytes;
@@ -214,6 +215,11 @@ TEST(FindCatalogues, FindHoldsAgainstBadCatalogues)
         {"CR CR LF line ends keep their closing lines",
             entry + "eins\r\r\n----- Do 05.08.93 -----\r\r\n" + entry + "zwei\r\r\n", 0, "eins\nzwei\n", ""},
         {"a catalogue of NUL bytes", std::string(200000, '\0'), 1, "",
+            "1 line is neither an entry nor a closing line (the first is line 1)"},
+        // 64 KiB is the longest line: its line end, however many CRs, does
+        // not make it longer.
+        {"a line of 64 KiB with CRs at the text's end", longest + "\r\r", 0, longest.substr(entry.size()) + "\n", ""},
+        {"a line of 64 KiB and one byte", longest + "z\r\n", 1, "",
             "1 line is neither an entry nor a closing line (the first is line 1)"},
     };
     for (const auto& c : cases) {
@@ -240,6 +246,9 @@ TEST(FindCatalogues, FindHoldsAgainstBadCatalogues)
         EXPECT_EQ(PermissionBits(path), 0444u) << c.name;
         unlink(path.c_str());
     }
+    // From a pipe, which comes in blocks, the same.
+    for (const char* end : {"\r\n", "\r\r\n", "\r\r\r\r"})
+        EXPECT_EQ(RunFind({"-c", "-", "--count"}, entry + "\r\n" + longest + end).output, "2\n") << end;
     // A catalogue that is missing, a directory, or unreadable.
     std::string unreadable = directory / "locked.txt";
     WriteBytes(unreadable, entry + "\r\n");

@@ -52,8 +52,9 @@ std::size_t DiskDigitsOf(std::string_view line)
         return 0;
     if (line[digits] != ' ' || line[digits + 1 + layout::NameWidth] != ' ')
         return 0;
-    // A five-digit number is written only from 10000 on.
-    if (digits == 5 && line[0] == '0')
+    // A five-digit number is written only from 10000 on, and a disk number
+    // has 16 bits: no run ever wrote a disk above 65535.
+    if (digits == 5 && (line[0] == '0' || line.substr(0, digits) > "65535"))
         return 0;
     return digits;
 }
@@ -138,6 +139,9 @@ void SplitJas(const EntryLine& entry, int marker_column, EntryFields& fields)
         SplitShiftedJas(entry.Slice({layout::EntryBodyColumns.first, marker_column - 1}), fields);
         fields.subject = TrimBlanks(after);
     }
+    // The blank after "<JAS>" belongs to the marker, not to the subject.
+    if (after.starts_with(' '))
+        after.remove_prefix(1);
     fields.subject_area = after;
 }
 

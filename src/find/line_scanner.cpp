@@ -33,8 +33,10 @@ void Begin(LineScanner& scanner, std::string_view piece, std::uint64_t offset)
     }
     std::size_t room = LongestLine + 1 - std::min(scanner.begun.size(), LongestLine + 1);
     scanner.begun.append(piece.substr(0, room));
-    if (piece.size() > room)
-        scanner.begun_too_long = true; // bytes were left out
+    // Bytes were left out: the line is too long unless they are CRs, which
+    // may still turn out to be its line end.
+    if (piece.size() > room && piece.find_first_not_of('\r', room) != std::string_view::npos)
+        scanner.begun_too_long = true;
 }
 
 bool MayMatch(const LineScanner& scanner, std::string_view line)
