@@ -90,6 +90,58 @@ TEST(LineScanner, LineEndsAndTheWord)
     }
 }
 
+// Where no runs are needed, an entry that lacks the word is only counted;
+// every other line is still handed on, with its own number.
+TEST(LineScanner, SkipsOnlyEntriesThatLackTheWord)
+{
+    const std::string entry = "0001 A.TXT         QQ1ABC   QQ0BBS   QQ2CD  05.08.93 123 AMS Bahndaten";
+    const std::string with_word = "0002 B.TXT         QQ1ABC   QQ0BBS   QQ2CD  05.08.93 123 AMS Zephyrine";
+    const std::string long_entry = "0003 C.TXT         " + std::string(LongestLine, 'x');
+    const struct {
+        std::string line;
+        bool visited;
+    } lines[] = {
+        {entry, false},
+        {with_word, true},
+        {"10000 D.TXT        QQ1ABC   QQ0BBS   QQ2CD  05.08.93 123 AMS five digits", true},
+        {"----- Do 05.08.93 -----", true},
+        {"a line of another program", true},
+        {"0004 SHORT.TXT", true},       // too short for an entry
+        {"0005 A\nB.TXT      x", true}, // an LF in the name: two other lines
+        {long_entry, true},             // longer than 64 KiB: never an entry
+        {"", true},
+        {entry, false},
+        {"0006 E.TXT         zephyrine in lower case", true},
+        {entry, false},
+    };
+    std::string bytes;
+    std::vector<Seen> expected;
+    std::uint64_t number = 0;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const auto& line : lines) {
+            bytes += line.line + "\r\n";
+            std::size_t start = 0;
+            for (std::size_t end = line.line.find('\n'); start != std::string::npos;
+                 start = end == std::string::npos ? end : end + 1, end = line.line.find('\n', start)) {
+                std::string piece = line.line.substr(start, end == std::string::npos ? end : end - start);
+                ++number;
+                bool too_long = piece.size() > LongestLine;
+                if (line.visited)
+                    expected.push_back({too_long ? piece.substr(0, LongestLine + 1) : piece, number,
+                        !too_long && piece.find("ephyrine") != std::string::npos, too_long});
+            }
+        }
+    }
+    for (std::size_t block : {1u, 7u, 64u, 100u, 4096u, 1u << 20}) {
+        std::vector<Seen> seen;
+        LineScanner scanner = MakeLineScanner("ZEPHYRINE", ScannedLines::SkipEntriesWithoutLiteral);
+        for (std::size_t at = 0; at < bytes.size(); at += block)
+            ScanBlock(scanner, std::string_view(bytes).substr(at, block), at, Collect(seen));
+        FinishScan(scanner, Collect(seen));
+        EXPECT_EQ(seen, expected) << "blocks of " << block;
+    }
+}
+
 TEST(LineScanner, ALineLongerThan64KiBKeepsOnlyItsFirstBytes)
 {
     const std::string at_limit(LongestLine, 'x');

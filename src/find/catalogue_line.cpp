@@ -1,9 +1,14 @@
 #include "find/catalogue_line.h"
 
+#include <cstring>
+
 #include "catalogue/catalogue_layout.h"
 #include "text/ascii.h"
 
 namespace layout = catalogue_layout;
+
+static_assert(EntryDiskEnd == layout::DiskDigits && EntryNameEnd == layout::DiskDigits + 1 + layout::NameWidth,
+    "BeginsLikeEntry looks where the layout puts the disk number and the name");
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +21,9 @@ namespace {
 // Large enough that reads are few, small enough to stay in the processor's
 // cache between the copy from the kernel and the scan.
 constexpr std::size_t ReadSize = 1 << 18;
+// A regular file is mapped, not copied, a window at a time: mapped pages
+// count as the program's memory, so each window is let go before the next.
+constexpr std::size_t WindowSize = 1 << 22;
 constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
 
 [[noreturn]] void StopWithError(const CatalogueReader& reader, int error)
@@ -108,6 +112,49 @@ void ReadStream(CatalogueReader& reader, const std::function<void(std::string_vi
     consume(std::string_view(buffer.data(), TextLength(std::string_view(buffer.data(), held))), offset);
 }
 
+// A file that cannot be mapped, from at on, by reads.
+void ReadByOffset(
+    CatalogueReader& reader, std::uint64_t at, const std::function<void(std::string_view, std::uint64_t)>& consume)
+{
+    std::vector<char> buffer(ReadSize);
+    while (at < reader.end) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - at));
+        std::size_t got = ReadAt(reader, buffer.data(), want, at);
+        if (got == 0)
+            break; // cut short by someone else since it was measured
+        consume(std::string_view(buffer.data(), got), at);
+        at += got;
+    }
+}
+
+// A regular file's text, mapped window by window. The file's size is looked
+// at again before each window: a file cut short since it was measured ends
+// the text there instead of faulting.
+void ReadMapped(CatalogueReader& reader, const std::function<void(std::string_view, std::uint64_t)>& consume)
+{
+    static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    for (std::uint64_t at = reader.start; at < reader.end;) {
+        struct stat status;
+        if (fstat(reader.handle, &status) != 0)
+            StopWithError(reader, errno);
+        std::uint64_t until = std::min({reader.end, static_cast<std::uint64_t>(status.st_size), at + WindowSize});
+        if (until <= at)
+            return;
+        std::uint64_t mapped_from = at - at % page;
+        std::size_t length = static_cast<std::size_t>(until - mapped_from);
+        void* mapped = mmap(
+            nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, reader.handle, static_cast<off_t>(mapped_from));
+        if (mapped == MAP_FAILED) {
+            ReadByOffset(reader, at, consume);
+            return;
+        }
+        const char* bytes = static_cast<const char*>(mapped);
+        consume(std::string_view(bytes + (at - mapped_from), static_cast<std::size_t>(until - at)), at);
+        munmap(mapped, length);
+        at = until;
+    }
+}
+
 } // namespace
 
 CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
@@ -149,15 +196,7 @@ void ReadCatalogueText(
     CatalogueReader& reader, const std::function<void(std::string_view block, std::uint64_t offset)>& consume)
 {
     if (reader.regular) {
-        std::vector<char> buffer(ReadSize);
-        for (std::uint64_t at = reader.start; at < reader.end;) {
-            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - at));
-            std::size_t got = ReadAt(reader, buffer.data(), want, at);
-            if (got == 0)
-                break; // cut short by someone else since it was measured
-            consume(std::string_view(buffer.data(), got), at);
-            at += got;
-        }
+        ReadMapped(reader, consume);
         return;
     }
     if (reader.read_once) {

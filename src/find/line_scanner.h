@@ -26,8 +26,17 @@ struct ScannedLine {
 
 using LineVisitor = std::function<void(const ScannedLine& line)>;
 
+// Which lines the scanner hands on.
+enum class ScannedLines {
+    Every,
+    // A line that begins like an entry and lacks the literal is only
+    // counted: a query that needs no runs has nothing to do with it.
+    SkipEntriesWithoutLiteral,
+};
+
 struct LineScanner {
     std::optional<CaselessSearch> literal;
+    ScannedLines lines = ScannedLines::Every;
     // The first bytes of a line that an earlier block began.
     std::string begun;
     std::uint64_t begun_offset = 0;
@@ -38,7 +47,7 @@ struct LineScanner {
 
 // A scanner that marks the lines holding literal (ignoring case); every
 // line may match when literal is empty.
-LineScanner MakeLineScanner(std::string_view literal);
+LineScanner MakeLineScanner(std::string_view literal, ScannedLines lines = ScannedLines::Every);
 
 // Visits the lines that block completes; block_offset is where block stands
 // in the text.
