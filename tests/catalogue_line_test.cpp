@@ -161,6 +161,45 @@ TEST(CatalogueLine, TwoDigitYears)
     EXPECT_FALSE(IsRealDate(ParseShortDate("..04")));
 }
 
+// Trailing blanks go however many there are, and only they: a padded
+// field is trimmed several bytes at a time.
+TEST(CatalogueLine, TrailingBlanksOfAnyCountAreDropped)
+{
+    const std::string head = "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS";
+    for (const std::string subject : {"", "a", "a b", "Bahndaten  AO-13", "x       y",
+             "\x84"
+             "berall"}) {
+        for (std::size_t blanks = 0; blanks <= 20; ++blanks) {
+            std::string line = head + subject + std::string(blanks, ' ');
+            EXPECT_EQ(ParseEntry(line).subject, subject) << '"' << line << '"';
+        }
+    }
+}
+
+// Texts of every length up to 40 with one byte that is not printable ASCII
+// at each place, or none: the quick ways through the text give what the
+// byte-by-byte one does.
+TEST(Cp437, TextsOfEveryLengthBecomeUtf8ByteForByte)
+{
+    for (const char odd : {'\0', '\x84', '\x7F', '\x1B'}) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::string text;
+                for (std::size_t i = 0; i < length; ++i)
+                    text.push_back(i == at ? odd : static_cast<char>('A' + i % 26));
+                std::string expected;
+                for (char byte : text)
+                    expected += Cp437ByteAsUtf8(static_cast<unsigned char>(byte));
+                // Printable bytes after the text, which must not be taken.
+                const std::string followed = text + "#########";
+                std::string written = "before:";
+                AppendCp437AsUtf8(written, std::string_view(followed).substr(0, length));
+                EXPECT_EQ(written, "before:" + expected) << length << " bytes, the odd one at " << at;
+            }
+        }
+    }
+}
+
 TEST(Cp437, EveryByteBecomesPrintableUtf8AndBack)
 {
     for (int byte = 0; byte < 256; ++byte) {

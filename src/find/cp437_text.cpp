@@ -97,6 +97,17 @@ char* WriteCp437AsUtf8(char* into, std::string_view bytes)
         into += sizeof block;
         from += sizeof block;
     }
+    // The rest of a long text whose bytes so far were all ASCII, as its last
+    // sixteen: those of them already passed are written again, the same.
+    if (from != end && end - from < 16 && bytes.size() >= 16) {
+        const auto rest = end - from;
+        Bytes16 block;
+        std::memcpy(&block, end - 16, sizeof block);
+        if (AllPrintableAscii(block)) {
+            std::memcpy(into - (16 - rest), &block, sizeof block);
+            return into + rest;
+        }
+    }
     while (from < end) {
         std::uint64_t word;
         if (end - from >= 8 && (std::memcpy(&word, from, 8), AllPrintableAscii(word))) {
