@@ -224,12 +224,17 @@ std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::stri
         line = std::string_view(reader.kept_lines).substr(static_cast<std::size_t>(offset));
         line = line.substr(0, line.find('\n'));
     } else {
-        // An entry line is short; only a long one needs a second read.
-        buffer.resize(LongestLine + 2);
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), reader.end - offset));
-        std::size_t got = ReadAt(reader, buffer.data(), std::min<std::size_t>(want, 512), offset);
-        if (got == 512 && std::string_view(buffer.data(), got).find('\n') == std::string_view::npos)
+        // An entry line is short; only a long one needs a second read, and
+        // only then room for the longest.
+        constexpr std::size_t ShortRead = 256;
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(LongestLine + 2, reader.end - offset));
+        if (buffer.size() < ShortRead)
+            buffer.resize(ShortRead);
+        std::size_t got = ReadAt(reader, buffer.data(), std::min(want, ShortRead), offset);
+        if (got == ShortRead && std::string_view(buffer.data(), got).find('\n') == std::string_view::npos) {
+            buffer.resize(LongestLine + 2);
             got += ReadAt(reader, buffer.data() + got, want - got, offset + got);
+        }
         line = std::string_view(buffer.data(), got);
         line = line.substr(0, line.find('\n'));
     }

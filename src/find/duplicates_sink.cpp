@@ -34,9 +34,9 @@ bool OnTwoDisks(const KeyedEntry* first, const KeyedEntry* last)
 // One bucket of equal hashes, in catalogue order: split by the keys
 // themselves (a hash may be shared by different keys), and each group of
 // entries on two disks or more marked with its first entry's offset.
-void SortOutBucket(KeyedEntry* first, KeyedEntry* last, const LineReader& read_line)
+void SortOutBucket(
+    KeyedEntry* first, KeyedEntry* last, const LineReader& read_line, std::string& leader_buffer, std::string& buffer)
 {
-    std::string leader_buffer, buffer;
     for (KeyedEntry* leader = first; leader != last; ++leader) {
         if ((leader->key_hash & Placed) != 0)
             continue;
@@ -86,13 +86,14 @@ std::size_t FinishDuplicates(DuplicatesSink& sink, const CatalogueRuns* runs, co
 {
     std::vector<KeyedEntry>& entries = sink.entries;
     std::sort(entries.begin(), entries.end(), ByKeyThenOffset);
+    std::string leader_buffer, buffer;
     // Buckets of one hash: only those on two disks can hold a group.
     for (std::size_t start = 0; start < entries.size();) {
         std::size_t end = start + 1;
         while (end < entries.size() && entries[end].key_hash == entries[start].key_hash)
             ++end;
         if (OnTwoDisks(&entries[start], &entries[start] + (end - start)))
-            SortOutBucket(&entries[start], &entries[start] + (end - start), read_line);
+            SortOutBucket(&entries[start], &entries[start] + (end - start), read_line, leader_buffer, buffer);
         else
             for (std::size_t i = start; i < end; ++i)
                 entries[i].key_hash = Dropped;
@@ -100,7 +101,6 @@ std::size_t FinishDuplicates(DuplicatesSink& sink, const CatalogueRuns* runs, co
     }
     std::erase_if(entries, [](const KeyedEntry& entry) { return entry.key_hash == Dropped; });
     std::sort(entries.begin(), entries.end(), ByKeyThenOffset);
-    std::string buffer;
     std::size_t group = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i == 0)
