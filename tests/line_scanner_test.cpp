@@ -45,10 +45,12 @@ std::vector<Seen> FromMemory(const std::string& bytes, const std::string& litera
 }
 
 // The same bytes handed over in blocks of block_size.
-std::vector<Seen> InBlocks(const std::string& bytes, const std::string& literal, std::size_t block_size)
+std::vector<Seen> InBlocks(
+    const std::string& bytes, const std::string& literal, std::size_t block_size, bool narrow = false)
 {
     std::vector<Seen> seen;
     LineScanner scanner = MakeLineScanner(literal);
+    scanner.narrow_vectors = narrow;
     for (std::size_t at = 0; at < bytes.size(); at += block_size)
         ScanBlock(scanner, std::string_view(bytes).substr(at, block_size), at, Collect(seen));
     FinishScan(scanner, Collect(seen));
@@ -133,12 +135,42 @@ TEST(LineScanner, SkipsOnlyEntriesThatLackTheWord)
         }
     }
     for (std::size_t block : {1u, 7u, 64u, 100u, 4096u, 1u << 20}) {
-        std::vector<Seen> seen;
-        LineScanner scanner = MakeLineScanner("ZEPHYRINE", ScannedLines::SkipEntriesWithoutLiteral);
-        for (std::size_t at = 0; at < bytes.size(); at += block)
-            ScanBlock(scanner, std::string_view(bytes).substr(at, block), at, Collect(seen));
-        FinishScan(scanner, Collect(seen));
-        EXPECT_EQ(seen, expected) << "blocks of " << block;
+        for (bool narrow : {false, true}) {
+            std::vector<Seen> seen;
+            LineScanner scanner = MakeLineScanner("ZEPHYRINE", ScannedLines::SkipEntriesWithoutLiteral);
+            scanner.narrow_vectors = narrow;
+            for (std::size_t at = 0; at < bytes.size(); at += block)
+                ScanBlock(scanner, std::string_view(bytes).substr(at, block), at, Collect(seen));
+            FinishScan(scanner, Collect(seen));
+            EXPECT_EQ(seen, expected) << "blocks of " << block << (narrow ? ", SSE2" : "");
+        }
+    }
+}
+
+// The word is looked for 64 bytes at a time together with the line ends:
+// a line that holds it is found wherever those 64 bytes begin, also when
+// the line before holds the word in the same 64 bytes.
+TEST(LineScanner, AWordIsFoundWhereverItsLineStandsAmongTheVectorsBytes)
+{
+    const std::string short_one = "0002 B.TXT         zephyrine";
+    const std::string long_one = "0003 C.TXT         " + std::string(20, 'x') + "Zephyrine" + std::string(90, 'x');
+    const std::string plain = "0001 A.TXT         QQ1ABC   QQ0BBS   QQ2CD  05.08.93 123 AMS Bahndaten";
+    for (std::size_t pad = 0; pad < 130; ++pad) {
+        std::string bytes =
+            std::string(pad, '-') + "\n" + short_one + "\r\n" + long_one + "\r\n" + plain + "\r\n" + plain;
+        const std::vector<Seen> expected = {
+            {std::string(pad, '-'), 1, false}, {short_one, 2, true}, {long_one, 3, true}};
+        for (std::size_t block : {64u * 1024u, 200u}) {
+            for (bool narrow : {false, true}) {
+                std::vector<Seen> seen;
+                LineScanner scanner = MakeLineScanner("ZEPHYRINE", ScannedLines::SkipEntriesWithoutLiteral);
+                scanner.narrow_vectors = narrow;
+                for (std::size_t at = 0; at < bytes.size(); at += block)
+                    ScanBlock(scanner, std::string_view(bytes).substr(at, block), at, Collect(seen));
+                FinishScan(scanner, Collect(seen));
+                EXPECT_EQ(seen, expected) << pad << " bytes before, blocks of " << block << (narrow ? ", SSE2" : "");
+            }
+        }
     }
 }
 
@@ -152,8 +184,10 @@ TEST(LineScanner, ALineLongerThan64KiBKeepsOnlyItsFirstBytes)
         {huge.substr(0, LongestLine + 1), 3, false, true}, {"end", 4, true, false},
         {huge.substr(0, LongestLine + 1), 5, false, true}};
     EXPECT_EQ(FromMemory(bytes, ""), expected);
-    for (std::size_t block : {1000u, 4096u, 65536u, 65537u})
+    for (std::size_t block : {1000u, 4096u, 65536u, 65537u}) {
         EXPECT_EQ(InBlocks(bytes, "", block), expected) << block;
+        EXPECT_EQ(InBlocks(bytes, "", block, true), expected) << block << ", SSE2";
+    }
 }
 
 TEST(LineScanner, OffsetsPointAtEachLinesStart)

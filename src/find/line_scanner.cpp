@@ -5,6 +5,7 @@
 
 #include "find/catalogue_line.h"
 #include "find/line_ends.h"
+#include "find/rare_pair_bits.h"
 
 namespace {
 
@@ -93,31 +94,53 @@ template <LineEndBitsOf Bits>
 }
 
 // The lines of block from start on, where a line that begins like an entry
-// and lacks the literal is only counted: most lines are passed over with no
-// more than their end found and their first bytes looked at.
-template <LineEndBitsOf Bits>
+// and holds no candidate of the literal is only counted: the line ends and
+// the candidates are found in the same 64 bytes at a time, and most lines
+// are passed over with no more than their first bytes looked at.
+template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
 [[gnu::always_inline]] inline void ScanCandidateLines(LineScanner& scanner, std::string_view block, std::size_t start,
     std::uint64_t block_offset, const LineVisitor& visit)
 {
     const CaselessSearch& literal = *scanner.literal;
-    std::size_t candidate = FindCaseless(literal, block, start);
-    LineEnds ends = MakeLineEnds<Bits>(block, start);
+    if (start >= block.size())
+        return;
+    std::size_t chunk = start; // where the 64 bytes of line_ends and candidates begin
+    std::uint64_t line_ends = Ends(block, chunk), candidates = Pairs(literal, block, chunk);
+    // The last candidate in the chunks passed, or none.
+    std::size_t passed_candidate = std::string_view::npos;
     while (start < block.size()) {
-        std::size_t end = NextLineEnd<Bits>(ends);
-        if (end == std::string_view::npos) {
-            Begin(scanner, block.substr(start), block_offset + start);
-            return;
+        while (line_ends == 0) {
+            if (candidates != 0)
+                passed_candidate = chunk + 63 - static_cast<std::size_t>(__builtin_clzll(candidates));
+            chunk += 64;
+            if (chunk >= block.size()) {
+                Begin(scanner, block.substr(start), block_offset + start);
+                return;
+            }
+            line_ends = Ends(block, chunk);
+            candidates = Pairs(literal, block, chunk);
         }
+        const auto end_in_chunk = static_cast<std::size_t>(__builtin_ctzll(line_ends));
+        const std::size_t end = chunk + end_in_chunk;
+        line_ends &= line_ends - 1;
+        // The candidates of this chunk from the line's start to its end.
+        std::uint64_t in_line = candidates & ((std::uint64_t {1} << end_in_chunk) - 1);
+        if (start > chunk)
+            in_line &= ~std::uint64_t {0} << (start - chunk);
+        const bool candidate =
+            in_line != 0 || (passed_candidate != std::string_view::npos && passed_candidate >= start);
         std::string_view line = block.substr(start, end - start);
-        if (candidate >= end && line.size() <= LongestLine && BeginsLikeEntry(line)) {
+        bool holds_literal = false;
+        if (candidate) {
+            std::string_view bytes = WithoutLineEnd(line);
+            holds_literal = bytes.size() <= LongestLine && FindCaseless(literal, bytes, 0) != std::string_view::npos;
+        }
+        if (!holds_literal && line.size() <= LongestLine && BeginsLikeEntry(line)) {
             ++scanner.number;
         } else {
             bool too_long = WithoutLineEnd(line).size() > LongestLine;
-            bool holds_literal = candidate < end;
             VisitLine(scanner, too_long ? line.substr(0, LongestLine + 1) : line, block_offset + start, too_long,
                 holds_literal, visit);
-            if (holds_literal)
-                candidate = FindCaseless(literal, block, end + 1);
         }
         start = end + 1;
     }
@@ -127,7 +150,7 @@ void ScanLines(LineScanner& scanner, std::string_view block, std::size_t start, 
     const LineVisitor& visit)
 {
     if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
-        ScanCandidateLines<LineEndBits>(scanner, block, start, block_offset, visit);
+        ScanCandidateLines<LineEndBits, RarePairBits>(scanner, block, start, block_offset, visit);
     else
         ScanEveryLine<LineEndBits>(scanner, block, start, block_offset, visit);
 }
@@ -138,7 +161,7 @@ __attribute__((target("avx512bw"))) void ScanLinesAvx512(LineScanner& scanner, s
     std::size_t start, std::uint64_t block_offset, const LineVisitor& visit)
 {
     if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
-        ScanCandidateLines<LineEndBitsAvx512>(scanner, block, start, block_offset, visit);
+        ScanCandidateLines<LineEndBitsAvx512, RarePairBitsAvx512>(scanner, block, start, block_offset, visit);
     else
         ScanEveryLine<LineEndBitsAvx512>(scanner, block, start, block_offset, visit);
 }
@@ -184,7 +207,7 @@ void ScanBlock(LineScanner& scanner, std::string_view block, std::uint64_t block
         start = end + 1;
     }
     static const LinesScan scan_lines = WidestLinesScan();
-    scan_lines(scanner, block, start, block_offset, visit);
+    (scanner.narrow_vectors ? ScanLines : scan_lines)(scanner, block, start, block_offset, visit);
 }
 
 void FinishScan(LineScanner& scanner, const LineVisitor& visit)
