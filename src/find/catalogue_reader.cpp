@@ -23,7 +23,9 @@ namespace {
 constexpr std::size_t ReadSize = 1 << 18;
 // A regular file is mapped, not copied, a window at a time: mapped pages
 // count as the program's memory, so each window is let go before the next.
-constexpr std::size_t WindowSize = 1 << 22;
+// Smaller windows than this were measured slower (more calls, and the
+// kernel's large pages of the file cut up).
+constexpr std::size_t WindowSize = 1 << 21;
 constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
 
 [[noreturn]] void StopWithError(const CatalogueReader& reader, int error)
