@@ -213,6 +213,28 @@ std::string ReadThrough(const std::string& path)
     return text;
 }
 
+// A file is read a window at a time: the windows join up, each where the
+// last ended, and the text still ends at its Ctrl-Z.
+TEST(CatalogueReader, AFileOfManyWindowsIsReadWhole)
+{
+    std::string text;
+    for (std::size_t line = 0; text.size() < 5 * 1024 * 1024 + 77; ++line)
+        text += "0001 LINE" + std::to_string(line) + std::string(line % 200, 'x') + "\r\n";
+    test_support::TemporaryDirectory directory;
+    std::string path = directory / "afu";
+    test_support::WriteBytes(path, text + "\x1A");
+    CatalogueReader reader = OpenCatalogue(path, false);
+    std::string read;
+    bool joined = true;
+    ReadCatalogueText(reader, [&](std::string_view block, std::uint64_t offset) {
+        joined = joined && offset == read.size();
+        read.append(block);
+    });
+    close(reader.handle);
+    EXPECT_TRUE(joined);
+    EXPECT_TRUE(read == text) << read.size() << " bytes read of " << text.size();
+}
+
 TEST(CatalogueReader, TheTextEndsAtTheFirstCtrlZAmongTheLast128Bytes)
 {
     const std::string early = std::string("a\x1A") + std::string(200, 'b');

@@ -23,8 +23,7 @@ namespace {
 constexpr std::size_t ReadSize = 1 << 18;
 // A regular file is mapped, not copied, a window at a time: mapped pages
 // count as the program's memory, so each window is let go before the next.
-// Smaller windows than this were measured slower (more calls, and the
-// kernel's large pages of the file cut up).
+// Smaller windows were measured slower.
 constexpr std::size_t WindowSize = 1 << 21;
 constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
 
