@@ -161,6 +161,44 @@ TEST(CatalogueLine, TwoDigitYears)
     EXPECT_FALSE(IsRealDate(ParseShortDate("..04")));
 }
 
+// The quick test that lets the scanner pass over most entries says "entry"
+// only where the full reading does, and leaves every other line to it.
+TEST(CatalogueLine, TheQuickEntryTestNeverCallsAnotherLineAnEntry)
+{
+    const struct {
+        std::string line;
+        bool quick;
+    } cases[] = {
+        {"0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten", true},
+        {"0000 A.B          x", true},
+        {"0012 MSG0815.TXT  ", true},
+        {"0012 MSG0815.TXT ", false},         // too short for the blank after the name
+        {"12345 MSG0815.TXT  QQ1ABC", false}, // five digits: the full reading decides
+        {"01234 MSG0815.TXT  QQ1ABC", false},
+        {"012A MSG0815.TXT  QQ1ABC", false},
+        {"0:12 MSG0815.TXT  QQ1ABC", false},
+        {"0012-MSG0815.TXT  QQ1ABC", false},
+        {"0012 MSG0815.TXTXY QQ1ABC", false},
+        {"----- Do 05.08.93 -----", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BeginsLikeEntry(c.line), c.quick) << '"' << c.line << '"';
+        if (BeginsLikeEntry(c.line))
+            EXPECT_EQ(ClassifyCatalogueLine(c.line), LineKind::Entry) << '"' << c.line << '"';
+    }
+    // Every byte in each of the places the quick test looks at.
+    std::string line = "0012 MSG0815.TXT  QQ1ABC";
+    for (std::size_t at : {0u, 1u, 2u, 3u, 4u, 17u}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string changed = line;
+            changed[at] = static_cast<char>(byte);
+            if (BeginsLikeEntry(changed))
+                EXPECT_EQ(ClassifyCatalogueLine(changed), LineKind::Entry) << at << ": " << byte;
+        }
+    }
+}
+
 // Trailing blanks go however many there are, and only they: a padded
 // field is trimmed several bytes at a time.
 TEST(CatalogueLine, TrailingBlanksOfAnyCountAreDropped)

@@ -1,6 +1,7 @@
 // The LFs of a block, in order, found 64 bytes at a time: on lines of a
 // hundred bytes that is quicker than a search from each line's start. The
-// widest vector the processor has finds them (see LineEndsPath).
+// line scanner is compiled once for SSE2 and once for AVX-512 and takes the
+// widest the processor has.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,9 @@
 // Splits a catalogue's text into lines as it comes, block by block, and
 // marks the lines that hold the one literal every matching line must hold,
 // so that only those are split into fields. Each byte is looked at once:
-// a line across blocks is never scanned again from its start.
+// a line across blocks is never scanned again from its start. Where no
+// runs are needed, an entry without the literal is only counted, so that
+// most lines cost no more than finding their end and a look at their start.
 #pragma once
 
 #include <cstdint>
