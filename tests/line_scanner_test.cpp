@@ -235,6 +235,43 @@ TEST(CatalogueReader, AFileOfManyWindowsIsReadWhole)
     EXPECT_TRUE(read == text) << read.size() << " bytes read of " << text.size();
 }
 
+// Lines are read back by offset, in catalogue order or any other, from
+// blocks held for the purpose: a line across two blocks, one longer than a
+// block, and the last line without its end all come back whole.
+TEST(CatalogueReader, LinesReadBackByOffsetComeBackWhole)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < 3000; ++i)
+        lines.push_back("0001 LINE" + std::to_string(i) + std::string(i % 150, 'x'));
+    lines[1000] = std::string(40000, 'L');
+    lines[2000] = std::string(LongestLine, 'M');
+    std::string text;
+    std::vector<std::uint64_t> offsets;
+    for (const std::string& line : lines) {
+        offsets.push_back(text.size());
+        text += line + (offsets.size() % 3 == 0 ? "\n" : "\r\n");
+    }
+    text.resize(text.size() - 2); // the last line has no end
+    lines.back().pop_back();
+    test_support::TemporaryDirectory directory;
+    std::string path = directory / "afu";
+    test_support::WriteBytes(path, text);
+    CatalogueReader reader = OpenCatalogue(path, false);
+    std::vector<std::size_t> order(lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::vector<std::size_t> shuffled = order;
+    std::reverse(shuffled.begin(), shuffled.end());
+    for (std::size_t i = 0; i + 7 < shuffled.size(); i += 7)
+        std::swap(shuffled[i], shuffled[i + 5]);
+    std::string buffer;
+    for (const auto* sequence : {&order, &shuffled}) {
+        for (std::size_t i : *sequence)
+            ASSERT_EQ(LineAt(reader, offsets[i], buffer), lines[i]) << "line " << i;
+    }
+    close(reader.handle);
+}
+
 TEST(CatalogueReader, TheTextEndsAtTheFirstCtrlZAmongTheLast128Bytes)
 {
     const std::string early = std::string("a\x1A") + std::string(200, 'b');

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -25,6 +26,8 @@ constexpr std::size_t ReadSize = 1 << 18;
 // count as the program's memory, so each window is let go before the next.
 // Smaller windows were measured slower.
 constexpr std::size_t WindowSize = 1 << 21;
+// A block of lines held for reading back: some hundred entry lines.
+constexpr std::size_t HeldBlockSize = 1 << 15;
 constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
 
 [[noreturn]] void StopWithError(const CatalogueReader& reader, int error)
@@ -156,6 +159,34 @@ void ReadMapped(CatalogueReader& reader, const std::function<void(std::string_vi
     }
 }
 
+// The line at offset, without its LF, from a held block; the block used
+// least lately is read anew from offset on when neither holds it whole.
+std::optional<std::string_view> HeldLine(CatalogueReader& reader, std::uint64_t offset)
+{
+    auto in_block = [&](std::size_t index) -> std::optional<std::string_view> {
+        const CatalogueReader::HeldBlock& block = reader.held[index];
+        if (offset < block.offset || offset >= block.offset + block.bytes.size())
+            return std::nullopt;
+        std::string_view rest = std::string_view(block.bytes).substr(static_cast<std::size_t>(offset - block.offset));
+        std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos && block.offset + block.bytes.size() < reader.end)
+            return std::nullopt; // it goes on after the block
+        reader.held_last = index;
+        return rest.substr(0, end);
+    };
+    for (std::size_t index = 0; index < reader.held.size(); ++index) {
+        if (std::optional<std::string_view> line = in_block(index))
+            return line;
+    }
+    std::size_t index = 1 - reader.held_last;
+    CatalogueReader::HeldBlock& block = reader.held[index];
+    block.bytes.resize(HeldBlockSize);
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(HeldBlockSize, reader.end - offset));
+    block.bytes.resize(ReadAt(reader, block.bytes.data(), want, offset));
+    block.offset = offset;
+    return in_block(index);
+}
+
 } // namespace
 
 CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
@@ -224,18 +255,14 @@ std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::stri
     if (!reader.regular) {
         line = std::string_view(reader.kept_lines).substr(static_cast<std::size_t>(offset));
         line = line.substr(0, line.find('\n'));
+    } else if (std::optional<std::string_view> held = HeldLine(reader, offset)) {
+        buffer.assign(*held);
+        line = buffer;
     } else {
-        // An entry line is short; only a long one needs a second read, and
-        // only then room for the longest.
-        constexpr std::size_t ShortRead = 256;
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(LongestLine + 2, reader.end - offset));
-        if (buffer.size() < ShortRead)
-            buffer.resize(ShortRead);
-        std::size_t got = ReadAt(reader, buffer.data(), std::min(want, ShortRead), offset);
-        if (got == ShortRead && std::string_view(buffer.data(), got).find('\n') == std::string_view::npos) {
-            buffer.resize(LongestLine + 2);
-            got += ReadAt(reader, buffer.data() + got, want - got, offset + got);
-        }
+        // A line longer than a held block.
+        buffer.resize(LongestLine + 2);
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), reader.end - offset));
+        std::size_t got = ReadAt(reader, buffer.data(), want, offset);
         line = std::string_view(buffer.data(), got);
         line = line.substr(0, line.find('\n'));
     }

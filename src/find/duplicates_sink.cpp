@@ -5,8 +5,9 @@
 
 namespace {
 
-// The top bit of a held hash is clear. Sorting out the groups sets it: an
-// entry then carries the offset of its group's first entry, or Dropped.
+// The top bit of a held hash, and of the offset of a bucket's first entry
+// that takes its place, is clear. Sorting out the groups sets it: an entry
+// then carries the offset of its group's first entry, or Dropped.
 constexpr std::uint64_t Placed = std::uint64_t {1} << 63;
 constexpr std::uint64_t Dropped = std::numeric_limits<std::uint64_t>::max();
 
@@ -86,17 +87,28 @@ std::size_t FinishDuplicates(DuplicatesSink& sink, const CatalogueRuns* runs, co
 {
     std::vector<KeyedEntry>& entries = sink.entries;
     std::sort(entries.begin(), entries.end(), ByKeyThenOffset);
-    std::string leader_buffer, buffer;
-    // Buckets of one hash: only those on two disks can hold a group.
+    // Buckets of one hash: only those on two disks can hold a group. Each
+    // is then known by its first entry's offset instead of its hash, so
+    // that the buckets are sorted out in catalogue order and the lines read
+    // back lie near the ones read before.
     for (std::size_t start = 0; start < entries.size();) {
         std::size_t end = start + 1;
         while (end < entries.size() && entries[end].key_hash == entries[start].key_hash)
             ++end;
-        if (OnTwoDisks(&entries[start], &entries[start] + (end - start)))
-            SortOutBucket(&entries[start], &entries[start] + (end - start), read_line, leader_buffer, buffer);
-        else
-            for (std::size_t i = start; i < end; ++i)
-                entries[i].key_hash = Dropped;
+        bool candidates = OnTwoDisks(&entries[start], &entries[start] + (end - start));
+        std::uint64_t first_offset = entries[start].offset;
+        for (std::size_t i = start; i < end; ++i)
+            entries[i].key_hash = candidates ? first_offset : Dropped;
+        start = end;
+    }
+    std::erase_if(entries, [](const KeyedEntry& entry) { return entry.key_hash == Dropped; });
+    std::sort(entries.begin(), entries.end(), ByKeyThenOffset);
+    std::string leader_buffer, buffer;
+    for (std::size_t start = 0; start < entries.size();) {
+        std::size_t end = start + 1;
+        while (end < entries.size() && entries[end].key_hash == entries[start].key_hash)
+            ++end;
+        SortOutBucket(&entries[start], &entries[start] + (end - start), read_line, leader_buffer, buffer);
         start = end;
     }
     std::erase_if(entries, [](const KeyedEntry& entry) { return entry.key_hash == Dropped; });
