@@ -26,8 +26,10 @@ constexpr std::size_t ReadSize = 1 << 18;
 // count as the program's memory, so each window is let go before the next.
 // Smaller windows were measured slower.
 constexpr std::size_t WindowSize = 1 << 21;
-// A block of lines held for reading back: some hundred entry lines.
+// A block of lines held for reading back: some hundred entry lines, or,
+// where lines are read back in no order, a little more than the longest.
 constexpr std::size_t HeldBlockSize = 1 << 15;
+constexpr std::size_t ShortRead = 512;
 constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
 
 [[noreturn]] void StopWithError(const CatalogueReader& reader, int error)
@@ -178,10 +180,20 @@ std::optional<std::string_view> HeldLine(CatalogueReader& reader, std::uint64_t 
         if (std::optional<std::string_view> line = in_block(index))
             return line;
     }
+    // A block that the reading goes on from is followed by a large one;
+    // a line far from both (reading back in no order) takes a short read.
     std::size_t index = 1 - reader.held_last;
+    std::size_t size = ShortRead;
+    for (std::size_t i = 0; i < reader.held.size(); ++i) {
+        std::uint64_t block_end = reader.held[i].offset + reader.held[i].bytes.size();
+        if (!reader.held[i].bytes.empty() && offset >= block_end && offset - block_end < HeldBlockSize) {
+            index = i;
+            size = HeldBlockSize;
+        }
+    }
     CatalogueReader::HeldBlock& block = reader.held[index];
-    block.bytes.resize(HeldBlockSize);
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(HeldBlockSize, reader.end - offset));
+    block.bytes.resize(size);
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - offset));
     block.bytes.resize(ReadAt(reader, block.bytes.data(), want, offset));
     block.offset = offset;
     return in_block(index);
