@@ -361,6 +361,12 @@ def hostile(find, data_dir, small_catalogue, output, rounds, smoke):
             continue
         report(what, measure, kib, mark, "", kib < mark)
 
+    # How long the groups take to sort out, the lines being read back by
+    # offset: no mark, but it shows when reading back goes wrong.
+    seconds, problem = quickest([find, "-c", twice, "--duplicates"], output, rounds, slow=30)
+    report("every one of %d entries twice" % entries, "`--duplicates` time",
+           seconds if seconds is not None else problem, "-", "s" if seconds is not None else "", seconds is not None)
+
     # /dev/zero never ends: the query must still be reading, in flat
     # memory, when it is stopped.
     result = subprocess.run(["/usr/bin/time", "-f", "%M", "timeout", str(zero_seconds), find, "-c", "/dev/zero"],

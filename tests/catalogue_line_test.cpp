@@ -187,6 +187,83 @@ TEST(CatalogueLine, TwoDigitYears)
     EXPECT_FALSE(IsRealDate(ParseShortDate("..04")));
 }
 
+// The quick test that lets the scanner pass over most entries says "entry"
+// only where the full reading does, and leaves every other line to it.
+TEST(CatalogueLine, TheQuickEntryTestNeverCallsAnotherLineAnEntry)
+{
+    const struct {
+        std::string line;
+        bool quick;
+    } cases[] = {
+        {"0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten", true},
+        {"0000 A.B          x", true},
+        {"0012 MSG0815.TXT  ", true},
+        {"0012 MSG0815.TXT ", false},         // too short for the blank after the name
+        {"12345 MSG0815.TXT  QQ1ABC", false}, // five digits: the full reading decides
+        {"01234 MSG0815.TXT  QQ1ABC", false},
+        {"012A MSG0815.TXT  QQ1ABC", false},
+        {"0:12 MSG0815.TXT  QQ1ABC", false},
+        {"0012-MSG0815.TXT  QQ1ABC", false},
+        {"0012 MSG0815.TXTXY QQ1ABC", false},
+        {"----- Do 05.08.93 -----", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BeginsLikeEntry(c.line), c.quick) << '"' << c.line << '"';
+        if (BeginsLikeEntry(c.line))
+            EXPECT_EQ(ClassifyCatalogueLine(c.line), LineKind::Entry) << '"' << c.line << '"';
+    }
+    // Every byte in each of the places the quick test looks at.
+    std::string line = "0012 MSG0815.TXT  QQ1ABC";
+    for (std::size_t at : {0u, 1u, 2u, 3u, 4u, 17u}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string changed = line;
+            changed[at] = static_cast<char>(byte);
+            if (BeginsLikeEntry(changed))
+                EXPECT_EQ(ClassifyCatalogueLine(changed), LineKind::Entry) << at << ": " << byte;
+        }
+    }
+}
+
+// Trailing blanks go however many there are, and only they: a padded
+// field is trimmed several bytes at a time.
+TEST(CatalogueLine, TrailingBlanksOfAnyCountAreDropped)
+{
+    const std::string head = "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS";
+    for (const std::string subject : {"", "a", "a b", "Bahndaten  AO-13", "x       y",
+             "\x84"
+             "berall"}) {
+        for (std::size_t blanks = 0; blanks <= 20; ++blanks) {
+            std::string line = head + subject + std::string(blanks, ' ');
+            EXPECT_EQ(ParseEntry(line).subject, subject) << '"' << line << '"';
+        }
+    }
+}
+
+// Texts of every length up to 40 with one byte that is not printable ASCII
+// at each place, or none: the quick ways through the text give what the
+// byte-by-byte one does.
+TEST(Cp437, TextsOfEveryLengthBecomeUtf8ByteForByte)
+{
+    for (const char odd : {'\0', '\x84', '\x7F', '\x1B'}) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::string text;
+                for (std::size_t i = 0; i < length; ++i)
+                    text.push_back(i == at ? odd : static_cast<char>('A' + i % 26));
+                std::string expected;
+                for (char byte : text)
+                    expected += Cp437ByteAsUtf8(static_cast<unsigned char>(byte));
+                // Printable bytes after the text, which must not be taken.
+                const std::string followed = text + "#########";
+                std::string written = "before:";
+                AppendCp437AsUtf8(written, std::string_view(followed).substr(0, length));
+                EXPECT_EQ(written, "before:" + expected) << length << " bytes, the odd one at " << at;
+            }
+        }
+    }
+}
+
 TEST(Cp437, EveryByteBecomesPrintableUtf8AndBack)
 {
     for (int byte = 0; byte < 256; ++byte) {

@@ -45,10 +45,12 @@ std::vector<Seen> FromMemory(const std::string& bytes, const std::string& litera
 }
 
 // The same bytes handed over in blocks of block_size.
-std::vector<Seen> InBlocks(const std::string& bytes, const std::string& literal, std::size_t block_size)
+std::vector<Seen> InBlocks(
+    const std::string& bytes, const std::string& literal, std::size_t block_size, bool narrow = false)
 {
     std::vector<Seen> seen;
     LineScanner scanner = MakeLineScanner(literal);
+    scanner.narrow_vectors = narrow;
     for (std::size_t at = 0; at < bytes.size(); at += block_size)
         ScanBlock(scanner, std::string_view(bytes).substr(at, block_size), at, Collect(seen));
     FinishScan(scanner, Collect(seen));
@@ -90,6 +92,88 @@ TEST(LineScanner, LineEndsAndTheWord)
     }
 }
 
+// Where no runs are needed, an entry that lacks the word is only counted;
+// every other line is still handed on, with its own number.
+TEST(LineScanner, SkipsOnlyEntriesThatLackTheWord)
+{
+    const std::string entry = "0001 A.TXT         QQ1ABC   QQ0BBS   QQ2CD  05.08.93 123 AMS Bahndaten";
+    const std::string with_word = "0002 B.TXT         QQ1ABC   QQ0BBS   QQ2CD  05.08.93 123 AMS Zephyrine";
+    const std::string long_entry = "0003 C.TXT         " + std::string(LongestLine, 'x');
+    const struct {
+        std::string line;
+        bool visited;
+    } lines[] = {
+        {entry, false},
+        {with_word, true},
+        {"10000 D.TXT        QQ1ABC   QQ0BBS   QQ2CD  05.08.93 123 AMS five digits", true},
+        {"----- Do 05.08.93 -----", true},
+        {"a line of another program", true},
+        {"0004 SHORT.TXT", true},       // too short for an entry
+        {"0005 A\nB.TXT      x", true}, // an LF in the name: two other lines
+        {long_entry, true},             // longer than 64 KiB: never an entry
+        {"", true},
+        {entry, false},
+        {"0006 E.TXT         zephyrine in lower case", true},
+        {entry, false},
+    };
+    std::string bytes;
+    std::vector<Seen> expected;
+    std::uint64_t number = 0;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const auto& line : lines) {
+            bytes += line.line + "\r\n";
+            std::size_t start = 0;
+            for (std::size_t end = line.line.find('\n'); start != std::string::npos;
+                 start = end == std::string::npos ? end : end + 1, end = line.line.find('\n', start)) {
+                std::string piece = line.line.substr(start, end == std::string::npos ? end : end - start);
+                ++number;
+                bool too_long = piece.size() > LongestLine;
+                if (line.visited)
+                    expected.push_back({too_long ? piece.substr(0, LongestLine + 1) : piece, number,
+                        !too_long && piece.find("ephyrine") != std::string::npos, too_long});
+            }
+        }
+    }
+    for (std::size_t block : {1u, 7u, 64u, 100u, 4096u, 1u << 20}) {
+        for (bool narrow : {false, true}) {
+            std::vector<Seen> seen;
+            LineScanner scanner = MakeLineScanner("ZEPHYRINE", ScannedLines::SkipEntriesWithoutLiteral);
+            scanner.narrow_vectors = narrow;
+            for (std::size_t at = 0; at < bytes.size(); at += block)
+                ScanBlock(scanner, std::string_view(bytes).substr(at, block), at, Collect(seen));
+            FinishScan(scanner, Collect(seen));
+            EXPECT_EQ(seen, expected) << "blocks of " << block << (narrow ? ", SSE2" : "");
+        }
+    }
+}
+
+// The word is looked for 64 bytes at a time together with the line ends:
+// a line that holds it is found wherever those 64 bytes begin, also when
+// the line before holds the word in the same 64 bytes.
+TEST(LineScanner, AWordIsFoundWhereverItsLineStandsAmongTheVectorsBytes)
+{
+    const std::string short_one = "0002 B.TXT         zephyrine";
+    const std::string long_one = "0003 C.TXT         " + std::string(20, 'x') + "Zephyrine" + std::string(90, 'x');
+    const std::string plain = "0001 A.TXT         QQ1ABC   QQ0BBS   QQ2CD  05.08.93 123 AMS Bahndaten";
+    for (std::size_t pad = 0; pad < 130; ++pad) {
+        std::string bytes =
+            std::string(pad, '-') + "\n" + short_one + "\r\n" + long_one + "\r\n" + plain + "\r\n" + plain;
+        const std::vector<Seen> expected = {
+            {std::string(pad, '-'), 1, false}, {short_one, 2, true}, {long_one, 3, true}};
+        for (std::size_t block : {64u * 1024u, 200u}) {
+            for (bool narrow : {false, true}) {
+                std::vector<Seen> seen;
+                LineScanner scanner = MakeLineScanner("ZEPHYRINE", ScannedLines::SkipEntriesWithoutLiteral);
+                scanner.narrow_vectors = narrow;
+                for (std::size_t at = 0; at < bytes.size(); at += block)
+                    ScanBlock(scanner, std::string_view(bytes).substr(at, block), at, Collect(seen));
+                FinishScan(scanner, Collect(seen));
+                EXPECT_EQ(seen, expected) << pad << " bytes before, blocks of " << block << (narrow ? ", SSE2" : "");
+            }
+        }
+    }
+}
+
 TEST(LineScanner, ALineLongerThan64KiBKeepsOnlyItsFirstBytes)
 {
     const std::string at_limit(LongestLine, 'x');
@@ -100,8 +184,10 @@ TEST(LineScanner, ALineLongerThan64KiBKeepsOnlyItsFirstBytes)
         {huge.substr(0, LongestLine + 1), 3, false, true}, {"end", 4, true, false},
         {huge.substr(0, LongestLine + 1), 5, false, true}};
     EXPECT_EQ(FromMemory(bytes, ""), expected);
-    for (std::size_t block : {1000u, 4096u, 65536u, 65537u})
+    for (std::size_t block : {1000u, 4096u, 65536u, 65537u}) {
         EXPECT_EQ(InBlocks(bytes, "", block), expected) << block;
+        EXPECT_EQ(InBlocks(bytes, "", block, true), expected) << block << ", SSE2";
+    }
 }
 
 TEST(LineScanner, OffsetsPointAtEachLinesStart)
@@ -125,6 +211,65 @@ std::string ReadThrough(const std::string& path)
     if (reader.handle > 2)
         close(reader.handle);
     return text;
+}
+
+// A file is read a window at a time: the windows join up, each where the
+// last ended, and the text still ends at its Ctrl-Z.
+TEST(CatalogueReader, AFileOfManyWindowsIsReadWhole)
+{
+    std::string text;
+    for (std::size_t line = 0; text.size() < 5 * 1024 * 1024 + 77; ++line)
+        text += "0001 LINE" + std::to_string(line) + std::string(line % 200, 'x') + "\r\n";
+    test_support::TemporaryDirectory directory;
+    std::string path = directory / "afu";
+    test_support::WriteBytes(path, text + "\x1A");
+    CatalogueReader reader = OpenCatalogue(path, false);
+    std::string read;
+    bool joined = true;
+    ReadCatalogueText(reader, [&](std::string_view block, std::uint64_t offset) {
+        joined = joined && offset == read.size();
+        read.append(block);
+    });
+    close(reader.handle);
+    EXPECT_TRUE(joined);
+    EXPECT_TRUE(read == text) << read.size() << " bytes read of " << text.size();
+}
+
+// Lines are read back by offset, in catalogue order or any other, from
+// blocks held for the purpose: a line across two blocks, one longer than a
+// block, and the last line without its end all come back whole.
+TEST(CatalogueReader, LinesReadBackByOffsetComeBackWhole)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < 3000; ++i)
+        lines.push_back("0001 LINE" + std::to_string(i) + std::string(i % 150, 'x'));
+    lines[1000] = std::string(40000, 'L');
+    lines[2000] = std::string(LongestLine, 'M');
+    std::string text;
+    std::vector<std::uint64_t> offsets;
+    for (const std::string& line : lines) {
+        offsets.push_back(text.size());
+        text += line + (offsets.size() % 3 == 0 ? "\n" : "\r\n");
+    }
+    text.resize(text.size() - 2); // the last line has no end
+    lines.back().pop_back();
+    test_support::TemporaryDirectory directory;
+    std::string path = directory / "afu";
+    test_support::WriteBytes(path, text);
+    CatalogueReader reader = OpenCatalogue(path, false);
+    std::vector<std::size_t> order(lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::vector<std::size_t> shuffled = order;
+    std::reverse(shuffled.begin(), shuffled.end());
+    for (std::size_t i = 0; i + 7 < shuffled.size(); i += 7)
+        std::swap(shuffled[i], shuffled[i + 5]);
+    std::string buffer;
+    for (const auto* sequence : {&order, &shuffled}) {
+        for (std::size_t i : *sequence)
+            ASSERT_EQ(LineAt(reader, offsets[i], buffer), lines[i]) << "line " << i;
+    }
+    close(reader.handle);
 }
 
 TEST(CatalogueReader, TheTextEndsAtTheFirstCtrlZAmongTheLast128Bytes)

@@ -1,9 +1,15 @@
 #include "find/catalogue_line.h"
 
+#include <bit>
+#include <cstring>
+
 #include "catalogue/catalogue_layout.h"
 #include "text/ascii.h"
 
 namespace layout = catalogue_layout;
+
+static_assert(EntryDiskEnd == layout::DiskDigits && EntryNameEnd == layout::DiskDigits + 1 + layout::NameWidth,
+    "BeginsLikeEntry looks where the layout puts the disk number and the name");
 
 namespace {
 
@@ -34,6 +40,20 @@ std::string_view TrimBlanks(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
+    // Most fields are padded to their column's width: the blanks after them
+    // are counted eight at a time, the last byte being the word's highest.
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t Blanks = 0x2020202020202020;
+        while (text.size() >= 8) {
+            std::uint64_t last;
+            std::memcpy(&last, text.data() + text.size() - 8, sizeof last);
+            if (last != Blanks) {
+                text.remove_suffix(static_cast<std::size_t>(__builtin_clzll(last ^ Blanks)) / 8);
+                return text;
+            }
+            text.remove_suffix(8);
+        }
+    }
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "text/calendar_date.h"
@@ -33,6 +34,22 @@ struct EntryFields {
 
 // Only the shape of the line's start: cheap enough for every line.
 LineKind ClassifyCatalogueLine(std::string_view line);
+
+// A quicker test for the commonest line, a few bytes at its start: true
+// only for an entry with a four-digit disk number, which
+// ClassifyCatalogueLine calls an entry too. Other lines need it.
+inline constexpr std::size_t EntryDiskEnd = 4, EntryNameEnd = 17; // the blanks after the disk and the name
+inline bool BeginsLikeEntry(std::string_view line)
+{
+    if (line.size() < EntryNameEnd + 1)
+        return false;
+    std::uint32_t digits;
+    std::memcpy(&digits, line.data(), sizeof digits);
+    // Each of the four bytes 0x30 to 0x39: high half 3, and still 3 with 6 added.
+    constexpr std::uint32_t Highs = 0xF0F0F0F0, Threes = 0x30303030, Sixes = 0x06060606;
+    return (digits & Highs) == Threes && ((digits + Sixes) & Highs) == Threes && line[EntryDiskEnd] == ' ' &&
+        line[EntryNameEnd] == ' ';
+}
 
 // The disk number of a line that ClassifyCatalogueLine calls an entry.
 unsigned EntryDisk(std::string_view line);

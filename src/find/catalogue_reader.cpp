@@ -5,7 +5,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <optional>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +22,14 @@ namespace {
 // Large enough that reads are few, small enough to stay in the processor's
 // cache between the copy from the kernel and the scan.
 constexpr std::size_t ReadSize = 1 << 18;
+// A regular file is mapped, not copied, a window at a time: mapped pages
+// count as the program's memory, so each window is let go before the next.
+// Smaller windows were measured slower.
+constexpr std::size_t WindowSize = 1 << 21;
+// A block of lines held for reading back: some hundred entry lines, or,
+// where lines are read back in no order, a little more than the longest.
+constexpr std::size_t HeldBlockSize = 1 << 15;
+constexpr std::size_t ShortRead = 512;
 constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
 
 [[noreturn]] void StopWithError(const CatalogueReader& reader, int error)
@@ -108,6 +118,87 @@ void ReadStream(CatalogueReader& reader, const std::function<void(std::string_vi
     consume(std::string_view(buffer.data(), TextLength(std::string_view(buffer.data(), held))), offset);
 }
 
+// A file that cannot be mapped, from at on, by reads.
+void ReadByOffset(
+    CatalogueReader& reader, std::uint64_t at, const std::function<void(std::string_view, std::uint64_t)>& consume)
+{
+    std::vector<char> buffer(ReadSize);
+    while (at < reader.end) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - at));
+        std::size_t got = ReadAt(reader, buffer.data(), want, at);
+        if (got == 0)
+            break; // cut short by someone else since it was measured
+        consume(std::string_view(buffer.data(), got), at);
+        at += got;
+    }
+}
+
+// A regular file's text, mapped window by window. The file's size is looked
+// at again before each window: a file cut short since it was measured ends
+// the text there instead of faulting.
+void ReadMapped(CatalogueReader& reader, const std::function<void(std::string_view, std::uint64_t)>& consume)
+{
+    static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    for (std::uint64_t at = reader.start; at < reader.end;) {
+        struct stat status;
+        if (fstat(reader.handle, &status) != 0)
+            StopWithError(reader, errno);
+        std::uint64_t until = std::min({reader.end, static_cast<std::uint64_t>(status.st_size), at + WindowSize});
+        if (until <= at)
+            return;
+        std::uint64_t mapped_from = at - at % page;
+        std::size_t length = static_cast<std::size_t>(until - mapped_from);
+        void* mapped = mmap(
+            nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, reader.handle, static_cast<off_t>(mapped_from));
+        if (mapped == MAP_FAILED) {
+            ReadByOffset(reader, at, consume);
+            return;
+        }
+        const char* bytes = static_cast<const char*>(mapped);
+        consume(std::string_view(bytes + (at - mapped_from), static_cast<std::size_t>(until - at)), at);
+        munmap(mapped, length);
+        at = until;
+    }
+}
+
+// The line at offset, without its LF, from a held block; the block used
+// least lately is read anew from offset on when neither holds it whole.
+std::optional<std::string_view> HeldLine(CatalogueReader& reader, std::uint64_t offset)
+{
+    auto in_block = [&](std::size_t index) -> std::optional<std::string_view> {
+        const CatalogueReader::HeldBlock& block = reader.held[index];
+        if (offset < block.offset || offset >= block.offset + block.bytes.size())
+            return std::nullopt;
+        std::string_view rest = std::string_view(block.bytes).substr(static_cast<std::size_t>(offset - block.offset));
+        std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos && block.offset + block.bytes.size() < reader.end)
+            return std::nullopt; // it goes on after the block
+        reader.held_last = index;
+        return rest.substr(0, end);
+    };
+    for (std::size_t index = 0; index < reader.held.size(); ++index) {
+        if (std::optional<std::string_view> line = in_block(index))
+            return line;
+    }
+    // A block that the reading goes on from is followed by a large one;
+    // a line far from both (reading back in no order) takes a short read.
+    std::size_t index = 1 - reader.held_last;
+    std::size_t size = ShortRead;
+    for (std::size_t i = 0; i < reader.held.size(); ++i) {
+        std::uint64_t block_end = reader.held[i].offset + reader.held[i].bytes.size();
+        if (!reader.held[i].bytes.empty() && offset >= block_end && offset - block_end < HeldBlockSize) {
+            index = i;
+            size = HeldBlockSize;
+        }
+    }
+    CatalogueReader::HeldBlock& block = reader.held[index];
+    block.bytes.resize(size);
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - offset));
+    block.bytes.resize(ReadAt(reader, block.bytes.data(), want, offset));
+    block.offset = offset;
+    return in_block(index);
+}
+
 } // namespace
 
 CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
@@ -149,15 +240,7 @@ void ReadCatalogueText(
     CatalogueReader& reader, const std::function<void(std::string_view block, std::uint64_t offset)>& consume)
 {
     if (reader.regular) {
-        std::vector<char> buffer(ReadSize);
-        for (std::uint64_t at = reader.start; at < reader.end;) {
-            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - at));
-            std::size_t got = ReadAt(reader, buffer.data(), want, at);
-            if (got == 0)
-                break; // cut short by someone else since it was measured
-            consume(std::string_view(buffer.data(), got), at);
-            at += got;
-        }
+        ReadMapped(reader, consume);
         return;
     }
     if (reader.read_once) {
@@ -184,13 +267,14 @@ std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::stri
     if (!reader.regular) {
         line = std::string_view(reader.kept_lines).substr(static_cast<std::size_t>(offset));
         line = line.substr(0, line.find('\n'));
+    } else if (std::optional<std::string_view> held = HeldLine(reader, offset)) {
+        buffer.assign(*held);
+        line = buffer;
     } else {
-        // An entry line is short; only a long one needs a second read.
+        // A line longer than a held block.
         buffer.resize(LongestLine + 2);
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), reader.end - offset));
-        std::size_t got = ReadAt(reader, buffer.data(), std::min<std::size_t>(want, 512), offset);
-        if (got == 512 && std::string_view(buffer.data(), got).find('\n') == std::string_view::npos)
-            got += ReadAt(reader, buffer.data() + got, want - got, offset + got);
+        std::size_t got = ReadAt(reader, buffer.data(), want, offset);
         line = std::string_view(buffer.data(), got);
         line = line.substr(0, line.find('\n'));
     }

@@ -3,6 +3,7 @@
 // mirvel-find talks to the host (open, fstat, flock, read, isatty).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,15 @@ struct CatalogueReader {
     bool keeps_lines = false;
     bool read_once = false;
     std::string kept_lines;
+    // Lines read back by offset are taken from two blocks of the file held
+    // here: read back in catalogue order (a group's first entries, and the
+    // others after them), most need no read of their own.
+    struct HeldBlock {
+        std::string bytes;
+        std::uint64_t offset = 0;
+    };
+    std::array<HeldBlock, 2> held;
+    std::size_t held_last = 0; // the block used last, kept when the other is read anew
 };
 
 // Opens path ("-" is standard input). A regular file is measured under a

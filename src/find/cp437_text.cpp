@@ -51,8 +51,39 @@ bool AllPrintableAscii(const Bytes16& bytes)
     return (halves[0] & halves[1]) == ~std::uint64_t {0};
 }
 
+// A field of 4 to 16 bytes that is all printable ASCII, as two words that
+// overlap in its middle: most fields of an entry are that short. False,
+// with nothing written, for any other.
+bool WroteShortAscii(char* into, std::string_view bytes)
+{
+    std::size_t size = bytes.size();
+    std::uint64_t first, last;
+    if (size >= 8 && size <= 16) {
+        std::memcpy(&first, bytes.data(), 8);
+        std::memcpy(&last, bytes.data() + size - 8, 8);
+        if (!AllPrintableAscii(first) || !AllPrintableAscii(last))
+            return false;
+        std::memcpy(into, &first, 8);
+        std::memcpy(into + size - 8, &last, 8);
+        return true;
+    }
+    if (size >= 4 && size < 8) {
+        std::uint32_t low, high;
+        std::memcpy(&low, bytes.data(), 4);
+        std::memcpy(&high, bytes.data() + size - 4, 4);
+        if (!AllPrintableAscii(std::uint64_t {low} | std::uint64_t {high} << 32))
+            return false;
+        std::memcpy(into, &low, 4);
+        std::memcpy(into + size - 4, &high, 4);
+        return true;
+    }
+    return false;
+}
+
 char* WriteCp437AsUtf8(char* into, std::string_view bytes)
 {
+    if (WroteShortAscii(into, bytes))
+        return into + bytes.size();
     const char* from = bytes.data();
     const char* end = from + bytes.size();
     // Most of a catalogue is printable ASCII, which is its own UTF-8: it
@@ -65,6 +96,17 @@ char* WriteCp437AsUtf8(char* into, std::string_view bytes)
         std::memcpy(into, from, sizeof block);
         into += sizeof block;
         from += sizeof block;
+    }
+    // The rest of a long text whose bytes so far were all ASCII, as its last
+    // sixteen: those of them already passed are written again, the same.
+    if (from != end && end - from < 16 && bytes.size() >= 16) {
+        const auto rest = end - from;
+        Bytes16 block;
+        std::memcpy(&block, end - 16, sizeof block);
+        if (AllPrintableAscii(block)) {
+            std::memcpy(into - (16 - rest), &block, sizeof block);
+            return into + rest;
+        }
     }
     while (from < end) {
         std::uint64_t word;

@@ -5,8 +5,9 @@
 
 namespace {
 
-// The top bit of a held hash is clear. Sorting out the groups sets it: an
-// entry then carries the offset of its group's first entry, or Dropped.
+// The top bit of a held hash, and of the offset of a bucket's first entry
+// that takes its place, is clear. Sorting out the groups sets it: an entry
+// then carries the offset of its group's first entry, or Dropped.
 constexpr std::uint64_t Placed = std::uint64_t {1} << 63;
 constexpr std::uint64_t Dropped = std::numeric_limits<std::uint64_t>::max();
 
@@ -34,9 +35,9 @@ bool OnTwoDisks(const KeyedEntry* first, const KeyedEntry* last)
 // One bucket of equal hashes, in catalogue order: split by the keys
 // themselves (a hash may be shared by different keys), and each group of
 // entries on two disks or more marked with its first entry's offset.
-void SortOutBucket(KeyedEntry* first, KeyedEntry* last, const LineReader& read_line)
+void SortOutBucket(
+    KeyedEntry* first, KeyedEntry* last, const LineReader& read_line, std::string& leader_buffer, std::string& buffer)
 {
-    std::string leader_buffer, buffer;
     for (KeyedEntry* leader = first; leader != last; ++leader) {
         if ((leader->key_hash & Placed) != 0)
             continue;
@@ -86,21 +87,32 @@ std::size_t FinishDuplicates(DuplicatesSink& sink, const CatalogueRuns* runs, co
 {
     std::vector<KeyedEntry>& entries = sink.entries;
     std::sort(entries.begin(), entries.end(), ByKeyThenOffset);
-    // Buckets of one hash: only those on two disks can hold a group.
+    // Buckets of one hash: only those on two disks can hold a group. Each
+    // is then known by its first entry's offset instead of its hash, so
+    // that the buckets are sorted out in catalogue order and the lines read
+    // back lie near the ones read before.
     for (std::size_t start = 0; start < entries.size();) {
         std::size_t end = start + 1;
         while (end < entries.size() && entries[end].key_hash == entries[start].key_hash)
             ++end;
-        if (OnTwoDisks(&entries[start], &entries[start] + (end - start)))
-            SortOutBucket(&entries[start], &entries[start] + (end - start), read_line);
-        else
-            for (std::size_t i = start; i < end; ++i)
-                entries[i].key_hash = Dropped;
+        bool candidates = OnTwoDisks(&entries[start], &entries[start] + (end - start));
+        std::uint64_t first_offset = entries[start].offset;
+        for (std::size_t i = start; i < end; ++i)
+            entries[i].key_hash = candidates ? first_offset : Dropped;
         start = end;
     }
     std::erase_if(entries, [](const KeyedEntry& entry) { return entry.key_hash == Dropped; });
     std::sort(entries.begin(), entries.end(), ByKeyThenOffset);
-    std::string buffer;
+    std::string leader_buffer, buffer;
+    for (std::size_t start = 0; start < entries.size();) {
+        std::size_t end = start + 1;
+        while (end < entries.size() && entries[end].key_hash == entries[start].key_hash)
+            ++end;
+        SortOutBucket(&entries[start], &entries[start] + (end - start), read_line, leader_buffer, buffer);
+        start = end;
+    }
+    std::erase_if(entries, [](const KeyedEntry& entry) { return entry.key_hash == Dropped; });
+    std::sort(entries.begin(), entries.end(), ByKeyThenOffset);
     std::size_t group = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i == 0)

@@ -30,9 +30,9 @@ struct OtherLines {
     std::uint64_t first = 0;
 };
 
-void ScanCatalogue(CatalogueReader& reader, std::string_view literal, const LineVisitor& visit)
+void ScanCatalogue(CatalogueReader& reader, std::string_view literal, ScannedLines lines, const LineVisitor& visit)
 {
-    LineScanner scanner = MakeLineScanner(literal);
+    LineScanner scanner = MakeLineScanner(literal, lines);
     ReadCatalogueText(
         reader, [&](std::string_view block, std::uint64_t offset) { ScanBlock(scanner, block, offset, visit); });
     FinishScan(scanner, visit);
@@ -43,7 +43,7 @@ void ScanCatalogue(CatalogueReader& reader, std::string_view literal, const Line
 CatalogueRuns LearnRuns(CatalogueReader& reader)
 {
     RunLearner learner;
-    ScanCatalogue(reader, {}, [&](const ScannedLine& line) {
+    ScanCatalogue(reader, {}, ScannedLines::Every, [&](const ScannedLine& line) {
         KeepLine(reader, line.bytes);
         LineKind kind = line.too_long ? LineKind::Other : ClassifyCatalogueLine(line.bytes);
         if (kind == LineKind::Entry)
@@ -63,7 +63,9 @@ void ReadEntries(
 {
     const bool only_latest_runs = settings.latest || settings.mode == FindMode::Disks;
     RunSplitter splitter;
-    ScanCatalogue(reader, RequiredLiteral(settings.query), [&](const ScannedLine& line) {
+    // Without runs, an entry that lacks the literal is nothing to this pass.
+    ScannedLines lines = runs == nullptr ? ScannedLines::SkipEntriesWithoutLiteral : ScannedLines::Every;
+    ScanCatalogue(reader, RequiredLiteral(settings.query), lines, [&](const ScannedLine& line) {
         LineKind kind = line.too_long ? LineKind::Other : ClassifyCatalogueLine(line.bytes);
         if (kind == LineKind::Closing) {
             EndRuns(splitter);

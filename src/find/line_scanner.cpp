@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "find/catalogue_line.h"
+#include "find/line_ends.h"
+#include "find/rare_pair_bits.h"
+
 namespace {
 
 std::string_view WithoutLineEnd(std::string_view line)
@@ -47,56 +51,165 @@ bool MayMatch(const LineScanner& scanner, std::string_view line)
 void VisitBegun(LineScanner& scanner, const LineVisitor& visit)
 {
     bool too_long = scanner.begun_too_long || WithoutLineEnd(scanner.begun).size() > LongestLine;
-    VisitLine(
-        scanner, scanner.begun, scanner.begun_offset, too_long, !too_long && MayMatch(scanner, scanner.begun), visit);
+    bool may_match = !too_long && MayMatch(scanner, scanner.begun);
+    // A line across blocks is passed over as one within a block would be.
+    if (scanner.lines == ScannedLines::SkipEntriesWithoutLiteral && scanner.literal && !too_long && !may_match &&
+        BeginsLikeEntry(scanner.begun))
+        ++scanner.number;
+    else
+        VisitLine(scanner, scanner.begun, scanner.begun_offset, too_long, may_match, visit);
     scanner.begun.clear();
     scanner.begun_any = false;
     scanner.begun_too_long = false;
 }
 
+// Every line of block from start on.
+template <LineEndBitsOf Bits>
+[[gnu::always_inline]] inline void ScanEveryLine(LineScanner& scanner, std::string_view block, std::size_t start,
+    std::uint64_t block_offset, const LineVisitor& visit)
+{
+    // The next place the literal stands in this block; it is looked for
+    // again only past the line that held it, so each byte is searched once.
+    std::size_t next_match = 0;
+    bool match_known = false;
+    LineEnds ends = MakeLineEnds<Bits>(block, start);
+    while (start < block.size()) {
+        std::size_t end = NextLineEnd<Bits>(ends);
+        if (end == std::string_view::npos) {
+            Begin(scanner, block.substr(start), block_offset + start);
+            return;
+        }
+        std::string_view line = block.substr(start, end - start);
+        bool too_long = WithoutLineEnd(line).size() > LongestLine;
+        bool may_match = true;
+        if (scanner.literal && !too_long) {
+            if (!match_known || (next_match != std::string_view::npos && next_match < start)) {
+                next_match = FindCaseless(*scanner.literal, block, start);
+                match_known = true;
+            }
+            may_match = next_match != std::string_view::npos && next_match < end;
+        }
+        VisitLine(scanner, too_long ? line.substr(0, LongestLine + 1) : line, block_offset + start, too_long, may_match,
+            visit);
+        start = end + 1;
+    }
+}
+
+// The lines of block from start on, where a line that begins like an entry
+// and holds no candidate of the literal is only counted: the line ends and
+// the candidates are found in the same 64 bytes at a time, and most lines
+// are passed over with no more than their first bytes looked at.
+template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
+[[gnu::always_inline]] inline void ScanCandidateLines(LineScanner& scanner, std::string_view block, std::size_t start,
+    std::uint64_t block_offset, const LineVisitor& visit)
+{
+    const CaselessSearch& literal = *scanner.literal;
+    if (start >= block.size())
+        return;
+    std::size_t chunk = start; // where the 64 bytes of line_ends and candidates begin
+    std::uint64_t line_ends = Ends(block, chunk), candidates = Pairs(literal, block, chunk);
+    // The last candidate in the chunks passed, or none.
+    std::size_t passed_candidate = std::string_view::npos;
+    while (start < block.size()) {
+        while (line_ends == 0) {
+            if (candidates != 0)
+                passed_candidate = chunk + 63 - static_cast<std::size_t>(__builtin_clzll(candidates));
+            chunk += 64;
+            if (chunk >= block.size()) {
+                Begin(scanner, block.substr(start), block_offset + start);
+                return;
+            }
+            line_ends = Ends(block, chunk);
+            candidates = Pairs(literal, block, chunk);
+        }
+        const auto end_in_chunk = static_cast<std::size_t>(__builtin_ctzll(line_ends));
+        const std::size_t end = chunk + end_in_chunk;
+        line_ends &= line_ends - 1;
+        // The candidates of this chunk from the line's start to its end.
+        std::uint64_t in_line = candidates & ((std::uint64_t {1} << end_in_chunk) - 1);
+        if (start > chunk)
+            in_line &= ~std::uint64_t {0} << (start - chunk);
+        const bool candidate =
+            in_line != 0 || (passed_candidate != std::string_view::npos && passed_candidate >= start);
+        std::string_view line = block.substr(start, end - start);
+        bool holds_literal = false;
+        if (candidate) {
+            std::string_view bytes = WithoutLineEnd(line);
+            holds_literal = bytes.size() <= LongestLine && FindCaseless(literal, bytes, 0) != std::string_view::npos;
+        }
+        if (!holds_literal && line.size() <= LongestLine && BeginsLikeEntry(line)) {
+            ++scanner.number;
+        } else {
+            bool too_long = WithoutLineEnd(line).size() > LongestLine;
+            VisitLine(scanner, too_long ? line.substr(0, LongestLine + 1) : line, block_offset + start, too_long,
+                holds_literal, visit);
+        }
+        start = end + 1;
+    }
+}
+
+void ScanLines(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
+    const LineVisitor& visit)
+{
+    if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
+        ScanCandidateLines<LineEndBits, RarePairBits>(scanner, block, start, block_offset, visit);
+    else
+        ScanEveryLine<LineEndBits>(scanner, block, start, block_offset, visit);
+}
+
+#if defined(__x86_64__)
+// The same compiled for AVX-512, so that the LFs are found 64 bytes at once.
+__attribute__((target("avx512bw"))) void ScanLinesAvx512(LineScanner& scanner, std::string_view block,
+    std::size_t start, std::uint64_t block_offset, const LineVisitor& visit)
+{
+    if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
+        ScanCandidateLines<LineEndBitsAvx512, RarePairBitsAvx512>(scanner, block, start, block_offset, visit);
+    else
+        ScanEveryLine<LineEndBitsAvx512>(scanner, block, start, block_offset, visit);
+}
+#endif
+
+using LinesScan = void (*)(LineScanner&, std::string_view, std::size_t, std::uint64_t, const LineVisitor&);
+
+// Chosen once, when the program starts.
+LinesScan WidestLinesScan()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw"))
+        return ScanLinesAvx512;
+#endif
+    return ScanLines;
+}
+
 } // namespace
 
-LineScanner MakeLineScanner(std::string_view literal)
+LineScanner MakeLineScanner(std::string_view literal, ScannedLines lines)
 {
     LineScanner scanner;
     if (!literal.empty())
         scanner.literal = MakeCaselessSearch(literal);
+    scanner.lines = lines;
     return scanner;
 }
 
 void ScanBlock(LineScanner& scanner, std::string_view block, std::uint64_t block_offset, const LineVisitor& visit)
 {
     std::size_t start = 0;
-    // The next place the literal stands in this block; it is looked for
-    // again only past the line that held it, so each byte is searched once.
-    std::size_t next_match = 0;
-    bool match_known = false;
-    while (start < block.size()) {
-        const void* found = std::memchr(block.data() + start, '\n', block.size() - start);
+    if (scanner.begun_any) {
+        // The line an earlier block began ends here, or goes on.
+        const void* found = std::memchr(block.data(), '\n', block.size());
         if (found == nullptr) {
-            Begin(scanner, block.substr(start), block_offset + start);
+            Begin(scanner, block, block_offset);
             return;
         }
         std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - block.data());
-        if (scanner.begun_any) {
-            Begin(scanner, block.substr(start, end - start), block_offset + start);
-            VisitBegun(scanner, visit);
-        } else {
-            std::string_view line = block.substr(start, end - start);
-            bool too_long = WithoutLineEnd(line).size() > LongestLine;
-            bool may_match = true;
-            if (scanner.literal && !too_long) {
-                if (!match_known || (next_match != std::string_view::npos && next_match < start)) {
-                    next_match = FindCaseless(*scanner.literal, block, start);
-                    match_known = true;
-                }
-                may_match = next_match != std::string_view::npos && next_match < end;
-            }
-            VisitLine(scanner, too_long ? line.substr(0, LongestLine + 1) : line, block_offset + start, too_long,
-                may_match, visit);
-        }
+        Begin(scanner, block.substr(0, end), block_offset);
+        VisitBegun(scanner, visit);
         start = end + 1;
     }
+    static const LinesScan scan_lines = WidestLinesScan();
+    (scanner.narrow_vectors ? ScanLines : scan_lines)(scanner, block, start, block_offset, visit);
 }
 
 void FinishScan(LineScanner& scanner, const LineVisitor& visit)

@@ -1,7 +1,9 @@
 // Splits a catalogue's text into lines as it comes, block by block, and
 // marks the lines that hold the one literal every matching line must hold,
 // so that only those are split into fields. Each byte is looked at once:
-// a line across blocks is never scanned again from its start.
+// a line across blocks is never scanned again from its start. Where no
+// runs are needed, an entry without the literal is only counted, so that
+// most lines cost no more than finding their end and a look at their start.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +28,20 @@ struct ScannedLine {
 
 using LineVisitor = std::function<void(const ScannedLine& line)>;
 
+// Which lines the scanner hands on.
+enum class ScannedLines {
+    Every,
+    // A line that begins like an entry and lacks the literal is only
+    // counted: a query that needs no runs has nothing to do with it.
+    SkipEntriesWithoutLiteral,
+};
+
 struct LineScanner {
     std::optional<CaselessSearch> literal;
+    ScannedLines lines = ScannedLines::Every;
+    // The vectors every x86-64 has (SSE2), even where wider ones exist: the
+    // tests take both ways.
+    bool narrow_vectors = false;
     // The first bytes of a line that an earlier block began.
     std::string begun;
     std::uint64_t begun_offset = 0;
@@ -38,7 +52,7 @@ struct LineScanner {
 
 // A scanner that marks the lines holding literal (ignoring case); every
 // line may match when literal is empty.
-LineScanner MakeLineScanner(std::string_view literal);
+LineScanner MakeLineScanner(std::string_view literal, ScannedLines lines = ScannedLines::Every);
 
 // Visits the lines that block completes; block_offset is where block stands
 // in the text.

@@ -42,6 +42,12 @@ constexpr EntryColumn EntryColumns[] = {
 constexpr std::string_view GroupHeading = "GROUP";
 constexpr std::size_t GroupWidth = 5;
 
+// A cell's padding and the gap after it, written as one block.
+constexpr std::size_t PadRoom = 16;
+static_assert(ColumnGap == "  ", "the gap is blanks, written with the padding");
+static_assert(std::ranges::all_of(EntryColumns, [](const EntryColumn& c) { return c.width + 2 <= PadRoom; }) &&
+    GroupWidth + 2 <= PadRoom);
+
 // A row written straight into a scratch row: no step of it allocates.
 struct RowWriter {
     char* at;
@@ -56,11 +62,12 @@ struct RowWriter {
         std::memset(at, ' ', count);
         at += count;
     }
-    // Pads a cell of used glyphs to width, then the gap.
+    // Pads a cell of used glyphs to width, then the gap: sixteen blanks
+    // written at once, the row's room allowing, and as many kept as needed.
     void Pad(std::size_t used, std::size_t width)
     {
-        Blanks(used < width ? width - used : 0);
-        Put(ColumnGap);
+        std::memset(at, ' ', PadRoom);
+        at += (used < width ? width - used : 0) + ColumnGap.size();
     }
     // A number right-aligned in width, then the gap.
     void Number(std::uint64_t number, std::size_t width)
