@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "run_fixture.h"
@@ -485,6 +488,44 @@ TEST(FindCatalogues, ZeroBytesWithoutEndKeepMemoryFlat)
         EXPECT_GT(peak_kib, 0) << result.output;
         EXPECT_LT(peak_kib, 128 * 1024) << mode << ": peak RSS in KiB";
     }
+}
+
+TEST(FindCatalogues, ACatalogueCutShortWhileItIsReadIsAnErrorNotACrash)
+{
+    TemporaryDirectory directory;
+    std::string catalogue = directory / "afu.txt";
+    std::string errors = directory / "errors.txt";
+    std::string entries;
+    for (int i = 0; i < 40000; ++i)
+        entries += "0012 A.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSeine Zeile des Katalogs\r\n";
+    WriteBytes(catalogue, entries + "----- Do 05.08.93 -----\r\n");
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        int error_file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(error_file, STDERR_FILENO);
+        close(output[0]);
+        execl(MIRVEL_FIND_EXECUTABLE, MIRVEL_FIND_EXECUTABLE, "-c", catalogue.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    // Output in the pipe means the program waits to write more, in the
+    // middle of the part of the catalogue it has in memory: cut it now.
+    pollfd readable = {output[0], POLLIN, 0};
+    ASSERT_EQ(poll(&readable, 1, 20000), 1);
+    ASSERT_EQ(truncate(catalogue.c_str(), 0), 0);
+    char block[65536];
+    while (read(output[0], block, sizeof block) > 0) { }
+    close(output[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(ReadBytes(errors).find(catalogue + ": cut short while it was read"), std::string::npos)
+        << ReadBytes(errors);
 }
 
 } // namespace

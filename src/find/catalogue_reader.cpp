@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <optional>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -133,12 +134,37 @@ void ReadByOffset(
     }
 }
 
+// The message for a mapped file that someone cuts short while it is read:
+// its pages then fault. Made before the mapping, since the handler may only
+// write it and end the program.
+char cut_short_message[512];
+std::size_t cut_short_length = 0;
+
+void StopCutShort(int)
+{
+    ssize_t written = write(STDERR_FILENO, cut_short_message, cut_short_length);
+    (void)written;
+    _exit(2);
+}
+
+void ExpectCutsWhileMapped(const CatalogueReader& reader)
+{
+    auto message = fmt::format_to_n(
+        cut_short_message, sizeof cut_short_message - 1, "mirvel-find: {}: cut short while it was read\n", reader.name);
+    cut_short_length = std::min(message.size, sizeof cut_short_message - 1);
+    cut_short_message[cut_short_length - 1] = '\n';
+    struct sigaction action = {};
+    action.sa_handler = StopCutShort;
+    sigaction(SIGBUS, &action, nullptr);
+}
+
 // A regular file's text, mapped window by window. The file's size is looked
 // at again before each window: a file cut short since it was measured ends
 // the text there instead of faulting.
 void ReadMapped(CatalogueReader& reader, const std::function<void(std::string_view, std::uint64_t)>& consume)
 {
     static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    ExpectCutsWhileMapped(reader);
     for (std::uint64_t at = reader.start; at < reader.end;) {
         struct stat status;
         if (fstat(reader.handle, &status) != 0)
