@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 // The largest capacity; joins and function results use it.
 inline constexpr std::size_t MaxTextLength = 255;
@@ -54,8 +56,7 @@ struct BoundedText {
     {
         std::size_t room = Capacity - length;
         std::size_t taken = text.size() < room ? text.size() : room;
-        for (std::size_t i = 0; i < taken; ++i)
-            bytes[length + i] = text[i];
+        CopyBytes(bytes + length, text.data(), taken);
         length = static_cast<std::uint8_t>(length + taken);
         return *this;
     }
@@ -65,10 +66,22 @@ private:
     {
         // The source may be this text itself, so copy before changing length.
         std::size_t taken = text.size() < Capacity ? text.size() : Capacity;
-        for (std::size_t i = 0; i < taken; ++i)
-            bytes[i] = text[i];
+        CopyBytes(bytes, text.data(), taken);
         length = static_cast<std::uint8_t>(taken);
         return *this;
+    }
+
+    // Texts are copied for every piece of every line, so at run time the
+    // copy is the library's, which moves many bytes at a time. The source
+    // may overlap the target (a text assigned a slice of itself).
+    static constexpr void CopyBytes(char* target, const char* source, std::size_t count)
+    {
+        if (std::is_constant_evaluated()) {
+            for (std::size_t i = 0; i < count; ++i)
+                target[i] = source[i];
+        } else if (count > 0) {
+            std::memmove(target, source, count);
+        }
     }
 };
 

@@ -175,10 +175,18 @@ BoundedText<12> Cp437NameOf(std::string_view host_name)
     // sets, and most names are ASCII.
     BoundedText<12> name;
     std::size_t count = host_name.size() < 12 ? host_name.size() : 12;
+    // Most of all, a name's first 12 bytes are printable ASCII: looked at
+    // together, without a branch for each byte.
+    unsigned outside_printable = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        outside_printable |= static_cast<unsigned char>(host_name[i] - 0x20) >= 0x5F ? 1u : 0u;
+    if (outside_printable == 0) {
+        name = Slice(host_name, 0, count);
+        return name;
+    }
     if (AsciiPrefixLength(Slice(host_name, 0, count)) == count) {
-        for (std::size_t i = 0; i < count; ++i)
-            name.bytes[i] = IsControlByte(host_name[i]) ? '?' : host_name[i];
-        name.length = static_cast<std::uint8_t>(count);
+        name = Slice(host_name, 0, count);
+        ReplaceControlBytes(name.bytes, count);
         return name;
     }
     bool utf8 = IsUtf8(host_name);

@@ -16,11 +16,21 @@ Text UpperText(std::string_view s)
 
 BoundedText<5> ZeroPadNumber(std::uint16_t value, int width)
 {
-    BoundedText<5> text = NumberText(value);
-    if (width > 0) {
-        for (int missing = width - static_cast<int>(text.size()); missing > 0; --missing)
-            text = Join("0", text);
-    }
+    // Every entry starts with one of these, so the digits are made in
+    // place; the zeros go in front and the text keeps what fits.
+    char digits[5];
+    std::size_t start = sizeof digits;
+    do {
+        digits[--start] = static_cast<char>('0' + value % 10);
+        value = static_cast<std::uint16_t>(value / 10);
+    } while (value != 0);
+    std::size_t length = sizeof digits - start;
+    std::size_t zeros =
+        width > 0 && static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) - length : 0;
+    BoundedText<5> text;
+    while (zeros-- > 0 && text.size() < 5)
+        text.append("0");
+    text.append(std::string_view(digits + start, length));
     return text;
 }
 
