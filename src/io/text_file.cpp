@@ -490,7 +490,8 @@ void AssignFile(TextFile& file, const PathText& path, const char* subject)
 void AssignFileInDirectory(
     TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* subject)
 {
-    AssignFile(file, JoinPath(directory, "\\"), subject);
+    AssignFile(file, directory, subject);
+    file.path.append("\\");
     file.host_name = host_name;
     file.directory_handle = directory_handle;
 }

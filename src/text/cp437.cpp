@@ -66,6 +66,17 @@ constexpr Utf8Character Decode(std::string_view text)
     return {Utf8Status::Valid, code_point, length};
 }
 
+// Whether all of the eight bytes at bytes lie from a blank to "~". A byte
+// below a blank borrows when a blank is taken away, one from DEL up carries
+// into its high bit when one is added; either leaves a high bit set.
+bool IsPrintableAscii(const char* bytes)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = Ones * 0x80;
+    std::uint64_t word;
+    __builtin_memcpy(&word, bytes, sizeof word);
+    return ((((word - Ones * ' ') & ~word) | word | (word + Ones)) & Highs) == 0;
+}
+
 struct CodePointByte {
     char32_t code_point;
     unsigned char byte;
@@ -176,11 +187,8 @@ BoundedText<12> Cp437NameOf(std::string_view host_name)
     BoundedText<12> name;
     std::size_t count = host_name.size() < 12 ? host_name.size() : 12;
     // Most of all, a name's first 12 bytes are printable ASCII: looked at
-    // together, without a branch for each byte.
-    unsigned outside_printable = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        outside_printable |= static_cast<unsigned char>(host_name[i] - 0x20) >= 0x5F ? 1u : 0u;
-    if (outside_printable == 0) {
+    // eight at a time, the last eight overlapping the first.
+    if (count >= 8 && IsPrintableAscii(host_name.data()) && IsPrintableAscii(host_name.data() + count - 8)) {
         name = Slice(host_name, 0, count);
         return name;
     }

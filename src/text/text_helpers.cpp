@@ -9,8 +9,13 @@ BoundedText<2> TwoDigits(int value) { return ZeroPadNumber(static_cast<std::uint
 
 Text UpperText(std::string_view s)
 {
-    Text upper = s;
-    UpperInPlace(upper.bytes, upper.size());
+    // Every first line is upper-cased in part, so the bytes are folded as
+    // they are copied, in one pass.
+    Text upper;
+    std::size_t count = s.size() < MaxTextLength ? s.size() : MaxTextLength;
+    for (std::size_t i = 0; i < count; ++i)
+        upper.bytes[i] = static_cast<char>(UpperBytes[static_cast<unsigned char>(s[i])]);
+    upper.length = static_cast<std::uint8_t>(count);
     return upper;
 }
 
