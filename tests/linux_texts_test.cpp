@@ -60,6 +60,14 @@ TEST(Cp437NameTest, TheFirst12CharactersInCodePage437)
             "c",
             "a?b?c"},
         {"control bytes in a name that is not UTF-8", "\x9A\r\x1A", "\x9A??"},
+        // Names of eight bytes and more are looked at a word at a time.
+        {"DEL in the first word",
+            "ABCD\x7F"
+            "FGH.TXT",
+            "ABCD?FGH.TXT"},
+        {"DEL in the overlapping last word", "ABCDEFGH.TX\x7F", "ABCDEFGH.TX?"},
+        {"a tab as the eighth byte", "ABCDEFG\tTXT", "ABCDEFG?TXT"},
+        {"printable from a blank to a tilde", " !~}ABCDEFGH.TXT", " !~}ABCDEFGH"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Cp437NameOf(c.host_name).view(), c.expected) << c.name;
