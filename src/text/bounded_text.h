@@ -133,11 +133,32 @@ constexpr Text SubText(std::string_view s, int index, int count)
     return Text(Slice(s, start, static_cast<std::size_t>(count)));
 }
 
+// FindText at run time for a sub of two bytes or more. Lines are mostly
+// letters and blanks, and the texts looked for in every first line mostly
+// end in a mark (">", "#", ":") that a line seldom holds: the search runs
+// from one place of that last byte to the next, and only there compares.
+inline int FindTextByLastByte(std::string_view sub, std::string_view s)
+{
+    std::size_t last = sub.size() - 1;
+    if (s.size() < sub.size())
+        return 0;
+    const char* end = s.data() + s.size();
+    for (const char* at = s.data() + last;
+         (at = static_cast<const char*>(std::memchr(at, sub[last], static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at) {
+        if (std::memcmp(at - last, sub.data(), last) == 0)
+            return static_cast<int>(at - last - s.data()) + 1;
+    }
+    return 0;
+}
+
 // The position (from 1) of the first occurrence of sub in s, or 0.
 constexpr int FindText(std::string_view sub, std::string_view s)
 {
     if (s.empty() || sub.empty())
         return 0;
+    if (!std::is_constant_evaluated() && sub.size() >= 2 && sub.back() != ' ')
+        return FindTextByLastByte(sub, s);
     std::size_t found = s.find(sub);
     return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
 }
