@@ -73,6 +73,22 @@ TEST(Cp437NameTest, TheFirst12CharactersInCodePage437)
         EXPECT_EQ(Cp437NameOf(c.host_name).view(), c.expected) << c.name;
 }
 
+// Names of 8 to 16 bytes are looked at as two words that overlap: a byte
+// beyond ASCII anywhere in them, at the edges of both words too, ends the run
+// where it stands.
+TEST(Cp437NameTest, TheAsciiRunOfANameEndsAtItsFirstByteBeyondAscii)
+{
+    for (std::size_t length = 1; length <= 20; ++length) {
+        const std::string ascii(length, 'A');
+        EXPECT_EQ(AsciiPrefixLength(ascii), length);
+        for (std::size_t place = 0; place < length; ++place) {
+            std::string text = ascii;
+            text[place] = '\x9A';
+            EXPECT_EQ(AsciiPrefixLength(text), place) << length << " bytes, the umlaut at " << place;
+        }
+    }
+}
+
 TEST(LocaleCharsetTest, TheFirstVariableSetAndNotEmptyDecides)
 {
     const struct {
