@@ -97,6 +97,15 @@ TEST(BoundedText, FindTextGivesTheFirstPositionOrZero)
         {"/S", "x/Sfoo", 2},
         {"?", "/Dcat?.txt ", 6},
         {"zz", "azzbzz", 2},
+        // Searched from the places of the last byte: the first place wins,
+        // and a last byte seen early or twice is no match by itself.
+        {"de RUDAK>", "QQ1AB> de RUDAK> x de RUDAK>", 8},
+        {"aab", "aaab", 2},
+        {"a:", "a:a:", 1},
+        {"xy>", "y>xy>", 3},
+        {"de:", "de", 0},
+        {"Msg #", "Msg #", 1},
+        {"Msg #", "#Msg x #Msg #", 9},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindText(c.sub, c.s), c.expected) << c.sub << " in " << c.s;

@@ -60,9 +60,33 @@ TEST(Cp437NameTest, TheFirst12CharactersInCodePage437)
             "c",
             "a?b?c"},
         {"control bytes in a name that is not UTF-8", "\x9A\r\x1A", "\x9A??"},
+        // Names of eight bytes and more are looked at a word at a time.
+        {"DEL in the first word",
+            "ABCD\x7F"
+            "FGH.TXT",
+            "ABCD?FGH.TXT"},
+        {"DEL in the overlapping last word", "ABCDEFGH.TX\x7F", "ABCDEFGH.TX?"},
+        {"a tab as the eighth byte", "ABCDEFG\tTXT", "ABCDEFG?TXT"},
+        {"printable from a blank to a tilde", " !~}ABCDEFGH.TXT", " !~}ABCDEFGH"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Cp437NameOf(c.host_name).view(), c.expected) << c.name;
+}
+
+// Names of 8 to 16 bytes are looked at as two words that overlap: a byte
+// beyond ASCII anywhere in them, at the edges of both words too, ends the run
+// where it stands.
+TEST(Cp437NameTest, TheAsciiRunOfANameEndsAtItsFirstByteBeyondAscii)
+{
+    for (std::size_t length = 1; length <= 20; ++length) {
+        const std::string ascii(length, 'A');
+        EXPECT_EQ(AsciiPrefixLength(ascii), length);
+        for (std::size_t place = 0; place < length; ++place) {
+            std::string text = ascii;
+            text[place] = '\x9A';
+            EXPECT_EQ(AsciiPrefixLength(text), place) << length << " bytes, the umlaut at " << place;
+        }
+    }
 }
 
 TEST(LocaleCharsetTest, TheFirstVariableSetAndNotEmptyDecides)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string>
 
 #include "text/text_helpers.h"
 
@@ -13,6 +14,27 @@ TEST(UpperText, ChangesOnlyLatinLettersAndTheThreeUmlauts)
     // Other accented letters and the upper-case umlauts stay.
     EXPECT_EQ(UpperText("\x82\x8E\x99\x9A\xA4"), "\x82\x8E\x99\x9A\xA4");
     EXPECT_EQ(UpperText(""), "");
+}
+
+// Lines of eight bytes and more are folded a word at a time: every byte,
+// at the edges of the words and in a last word that overlaps, folds as a
+// byte alone does.
+TEST(UpperText, LongTextsFoldEveryByteAsAByteAlone)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        for (std::size_t place : {0u, 7u, 8u, 12u, 15u}) {
+            std::string text = "a`z{@AZ[bcdefgh-";
+            text[place] = static_cast<char>(byte);
+            std::string expected;
+            for (char c : text)
+                expected += static_cast<char>(UpperByte(static_cast<unsigned char>(c)));
+            for (std::size_t length : {place + 1, text.size()}) {
+                if (length >= 8)
+                    ASSERT_EQ(UpperText(std::string_view(text).substr(0, length)), expected.substr(0, length))
+                        << byte << " at " << place;
+            }
+        }
+    }
 }
 
 TEST(UpperText, OnlyLowerCaseLettersAndTheUmlautsChange)

@@ -15,17 +15,22 @@ struct SourceLines {
     Text second;
 };
 
+Text ReadCheckedLine(TextFile& source, std::uint16_t site)
+{
+    Text line = ReadLine(source);
+    CheckIo(site);
+    return line;
+}
+
 SourceLines ReadSourceLines(const PathText& source_path, const DirectoryEntry& entry)
 {
     TextFile source;
     AssignFileInDirectory(source, source_path, entry.FullName, entry.DirectoryHandle, "source file");
     OpenForReading(source);
     CheckIo(SiteSourceOpen);
-    SourceLines lines;
-    lines.first = ReadLine(source);
-    CheckIo(SiteSourceFirstLine);
-    lines.second = ReadLine(source);
-    CheckIo(SiteSourceSecondLine);
+    // Each line is made where it is kept, never copied there; a braced
+    // list reads them in order.
+    SourceLines lines {ReadCheckedLine(source, SiteSourceFirstLine), ReadCheckedLine(source, SiteSourceSecondLine)};
     CloseFile(source);
     CheckIo(SiteSourceClose);
     return lines;

@@ -83,7 +83,7 @@ void DiagnoseFailure(std::uint16_t code, std::uint16_t operation)
 
 } // namespace
 
-void CheckIo(std::uint16_t site)
+void ServeFailure(std::uint16_t site)
 {
     if (!ErrorPending() && InterruptionCode() != 0)
         SetErrorCode(InterruptionCode(), OperationNone);

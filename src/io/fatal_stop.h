@@ -4,10 +4,20 @@
 
 #include <cstdint>
 
+#include "io/pending_error.h"
+#include "io/stop_signals.h"
+
 // Stops the program through FatalError when a code is pending, or when a
 // break or stop signal was recorded since the last host call. site names the
 // call site in the fatal message, so a maintainer can tell where it stopped.
-void CheckIo(std::uint16_t site);
+// It follows every operation, so the usual case, nothing to serve, is
+// answered inline.
+void ServeFailure(std::uint16_t site);
+inline void CheckIo(std::uint16_t site)
+{
+    if (ErrorPending() || InterruptionCode() != 0)
+        ServeFailure(site);
+}
 
 // Settles the open files (whole lines kept, a torn line dropped, the screen
 // passed on), then:

@@ -1,10 +1,16 @@
 #include "io/host_path.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "text/ascii.h"
 
 namespace {
+
+// The last directory TranslateDirectoryPath translated.
+PathText translated_dos_path;
+HostPath translated;
+bool held = false;
 
 bool StartsWithDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]); }
 
@@ -16,8 +22,17 @@ void Append(HostPath& host_path, std::string_view bytes, bool translate)
         host_path.problem = HostPathProblem::TooLong;
         return;
     }
-    for (char byte : bytes)
-        host_path.bytes[host_path.length++] = translate && byte == '\\' ? '/' : byte;
+    // A path is made for every file opened: the bytes are copied at once,
+    // and only the separators are looked for one by one.
+    char* start = host_path.bytes + host_path.length;
+    if (!bytes.empty())
+        std::memcpy(start, bytes.data(), bytes.size());
+    char* end = start + bytes.size();
+    for (char* at = start;
+         translate && (at = static_cast<char*>(std::memchr(at, '\\', static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at)
+        *at = '/';
+    host_path.length += bytes.size();
     host_path.bytes[host_path.length] = '\0';
 }
 
@@ -49,6 +64,18 @@ HostPath TranslateDosPath(const PathText& dos_path)
     Append(host_path, path, true);
     host_path.name_start = host_path.length;
     return host_path;
+}
+
+const HostPath& TranslateDirectoryPath(const PathText& dos_path)
+{
+    bool same = held && !StartsWithDrive(dos_path.text) && dos_path.too_long == translated_dos_path.too_long &&
+        dos_path.text == translated_dos_path.text;
+    if (!same) {
+        translated = TranslateDosPath(dos_path);
+        translated_dos_path = dos_path;
+        held = true;
+    }
+    return translated;
 }
 
 void AppendHostBytes(HostPath& host_path, std::string_view bytes)

@@ -17,12 +17,17 @@ enum class HostPathProblem : unsigned char {
 };
 
 struct HostPath {
-    char bytes[PATH_MAX] = {};
+    // Only the bytes up to the terminating NUL are ever read: one is made
+    // for every file opened, and clearing all of it would cost more than
+    // the path.
+    char bytes[PATH_MAX];
     std::size_t length = 0;
     // Where a name appended untranslated begins (see AppendHostBytes).
     std::size_t name_start = 0;
     HostPathProblem problem = HostPathProblem::None;
     char drive = 0; // the drive letter, upper-cased, when the path names one
+
+    HostPath() { bytes[0] = '\0'; }
 
     bool valid() const { return problem == HostPathProblem::None; }
 };
@@ -30,6 +35,11 @@ struct HostPath {
 // The host path of dos_path. A path that cannot be translated cannot be
 // found either (code 3).
 HostPath TranslateDosPath(const PathText& dos_path);
+
+// TranslateDosPath for the directory of every file of a walk. A path
+// without a drive letter depends on nothing but itself, so its last
+// translation is kept and given again. Valid until the next call.
+const HostPath& TranslateDirectoryPath(const PathText& dos_path);
 
 // host_path extended by raw host bytes that are not translated (a file name
 // exactly as the directory listing returned it).

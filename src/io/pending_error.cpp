@@ -4,7 +4,7 @@
 
 namespace {
 
-PendingError pending;
+using pending_error_state::pending;
 FailureDetail last_detail;
 
 } // namespace
@@ -25,8 +25,6 @@ void SetErrorCode(std::uint16_t code, FailedOperation operation, int host_error,
         std::memcpy(last_detail.path, path.data(), length);
     last_detail.path[length] = '\0';
 }
-
-bool ErrorPending() { return pending.code != 0; }
 
 PendingError TakePendingError()
 {

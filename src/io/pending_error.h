@@ -61,14 +61,20 @@ void SetErrorCode(std::uint16_t code, FailedOperation operation);
 void SetErrorCode(std::uint16_t code, FailedOperation operation, int host_error, const char* subject,
     std::string_view path, const char* reason = nullptr);
 
-bool ErrorPending();
-
 // The pending failure as a whole, so that it can be put back after an
 // operation whose own failure must not count.
 struct PendingError {
     std::uint16_t code = 0;
     FailedOperation operation = OperationNone;
 };
+
+namespace pending_error_state {
+// Asked after every operation, so the question is answered where it is
+// asked; only this file's functions change it.
+inline PendingError pending;
+} // namespace pending_error_state
+
+inline bool ErrorPending() { return pending_error_state::pending.code != 0; }
 PendingError TakePendingError();
 void RestorePendingError(PendingError error);
 

@@ -6,8 +6,8 @@
 
 namespace {
 
-volatile std::sig_atomic_t break_requested = 0;
-volatile std::sig_atomic_t stop_signal = 0;
+using stop_signal_state::break_requested;
+using stop_signal_state::stop_signal;
 
 extern "C" void RecordBreak(int) { break_requested = 1; }
 extern "C" void RecordStopSignal(int signal_number) { stop_signal = signal_number; }
@@ -39,12 +39,4 @@ void InstallSignalHandlers()
     Record(SIGINT, RecordBreak);
     for (int signal_number : {SIGHUP, SIGTERM, SIGQUIT})
         Record(signal_number, RecordStopSignal);
-}
-
-std::uint16_t InterruptionCode()
-{
-    // A stop signal outranks a break: whoever sent it must see it.
-    if (stop_signal != 0)
-        return static_cast<std::uint16_t>(CodeStopSignal + stop_signal);
-    return break_requested != 0 ? CodeBreak : 0;
 }

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+
+#include "io/pending_error.h"
 
 // Installs the handlers, leaving alone every signal that was ignored at
 // start (a background job ignores SIGINT), and ignores SIGPIPE and SIGXFSZ
@@ -17,7 +20,21 @@ void InstallSignalHandlers();
 
 // The pending code a recorded signal stands for (CodeBreak, or
 // CodeStopSignal plus the signal's number), or 0 when none was recorded.
-std::uint16_t InterruptionCode();
+namespace stop_signal_state {
+// Set by the handlers alone. Asked before every host call, so the question
+// is answered where it is asked.
+inline volatile std::sig_atomic_t break_requested = 0;
+inline volatile std::sig_atomic_t stop_signal = 0;
+} // namespace stop_signal_state
+
+inline std::uint16_t InterruptionCode()
+{
+    // A stop signal outranks a break: whoever sent it must see it.
+    int stop_signal = stop_signal_state::stop_signal;
+    if (stop_signal != 0)
+        return static_cast<std::uint16_t>(CodeStopSignal + stop_signal);
+    return stop_signal_state::break_requested != 0 ? CodeBreak : 0;
+}
 
 // Runs call, a host call that returns a negative value on failure, again
 // as long as it fails with EINTR and no signal is recorded. An interruption

@@ -7,6 +7,9 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "io/host_errors.h"
 #include "io/host_path.h"
@@ -82,6 +85,20 @@ int OpenHost(TextFile& file, int flags, FailedOperation operation)
 {
     if (Interrupted(operation))
         return -1;
+    if (file.directory_handle >= 0 && !file.host_name.empty()) {
+        // A file found by a search is opened by its name alone, through the
+        // search's directory; the whole path is only made for a failure.
+        const HostPath& directory = TranslateDirectoryPath(file.path);
+        if (directory.valid() && directory.length + file.host_name.size() < sizeof directory.bytes) {
+            char name[MaxTextLength + 1];
+            std::memcpy(name, file.host_name.bytes, file.host_name.size());
+            name[file.host_name.size()] = '\0';
+            int handle = RetryInterrupted([&] { return openat(file.directory_handle, name, flags | O_CLOEXEC, 0666); });
+            if (handle < 0)
+                FailWithHostError(errno, file, operation);
+            return handle;
+        }
+    }
     HostPath host_path = HostPathOf(file);
     if (!host_path.valid()) {
         // The host would fail such a name as a path it cannot find.
@@ -313,8 +330,8 @@ constexpr ByteClass ClassOf(int byte) { return ByteClasses[static_cast<unsigned 
 
 // The length of the run at the start of bytes (at most count) that holds no
 // line end and, when ascii_only, no byte beyond ASCII. A line is mostly
-// such a run, so it is searched eight bytes at a time for a byte below a
-// blank (where the line ends hide) or beyond ASCII, and only a word that
+// such a run, so it is searched many bytes at a time for a byte below a
+// blank (where the line ends hide) or beyond ASCII, and only a block that
 // holds one is looked at byte by byte.
 template <bool ascii_only>
 std::size_t RunLength(const unsigned char* bytes, std::size_t count)
@@ -324,6 +341,21 @@ std::size_t RunLength(const unsigned char* bytes, std::size_t count)
         return ascii_only ? ClassOf(byte) != ByteClass::Ascii : ClassOf(byte) == ByteClass::LineEnd;
     };
     std::size_t run = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time. Taken as signed, a byte beyond ASCII is
+    // below a blank too; a byte moved by 0x80 compares as unsigned.
+    const __m128i below_limit = _mm_set1_epi8(static_cast<char>(ascii_only ? ' ' : ' ' - 0x80));
+    const __m128i shift = _mm_set1_epi8(static_cast<char>(ascii_only ? 0 : 0x80));
+    for (; run + sizeof(__m128i) <= count; run += sizeof(__m128i)) {
+        __m128i block = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + run)), shift);
+        auto suspects = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, below_limit)));
+        for (; suspects != 0; suspects &= suspects - 1) {
+            auto at = static_cast<std::size_t>(__builtin_ctz(suspects));
+            if (stops(bytes[run + at]))
+                return run + at;
+        }
+    }
+#endif
     for (; run + sizeof(std::uint64_t) <= count; run += sizeof(std::uint64_t)) {
         std::uint64_t word;
         std::memcpy(&word, bytes + run, sizeof word);
@@ -458,7 +490,8 @@ void AssignFile(TextFile& file, const PathText& path, const char* subject)
 void AssignFileInDirectory(
     TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* subject)
 {
-    AssignFile(file, JoinPath(directory, "\\"), subject);
+    AssignFile(file, directory, subject);
+    file.path.append("\\");
     file.host_name = host_name;
     file.directory_handle = directory_handle;
 }

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 // The largest capacity; joins and function results use it.
 inline constexpr std::size_t MaxTextLength = 255;
@@ -54,8 +56,7 @@ struct BoundedText {
     {
         std::size_t room = Capacity - length;
         std::size_t taken = text.size() < room ? text.size() : room;
-        for (std::size_t i = 0; i < taken; ++i)
-            bytes[length + i] = text[i];
+        CopyBytes(bytes + length, text.data(), taken);
         length = static_cast<std::uint8_t>(length + taken);
         return *this;
     }
@@ -65,10 +66,22 @@ private:
     {
         // The source may be this text itself, so copy before changing length.
         std::size_t taken = text.size() < Capacity ? text.size() : Capacity;
-        for (std::size_t i = 0; i < taken; ++i)
-            bytes[i] = text[i];
+        CopyBytes(bytes, text.data(), taken);
         length = static_cast<std::uint8_t>(taken);
         return *this;
+    }
+
+    // Texts are copied for every piece of every line, so at run time the
+    // copy is the library's, which moves many bytes at a time. The source
+    // may overlap the target (a text assigned a slice of itself).
+    static constexpr void CopyBytes(char* target, const char* source, std::size_t count)
+    {
+        if (std::is_constant_evaluated()) {
+            for (std::size_t i = 0; i < count; ++i)
+                target[i] = source[i];
+        } else if (count > 0) {
+            std::memmove(target, source, count);
+        }
     }
 };
 
@@ -120,11 +133,32 @@ constexpr Text SubText(std::string_view s, int index, int count)
     return Text(Slice(s, start, static_cast<std::size_t>(count)));
 }
 
+// FindText at run time for a sub of two bytes or more. Lines are mostly
+// letters and blanks, and the texts looked for in every first line mostly
+// end in a mark (">", "#", ":") that a line seldom holds: the search runs
+// from one place of that last byte to the next, and only there compares.
+inline int FindTextByLastByte(std::string_view sub, std::string_view s)
+{
+    std::size_t last = sub.size() - 1;
+    if (s.size() < sub.size())
+        return 0;
+    const char* end = s.data() + s.size();
+    for (const char* at = s.data() + last;
+         (at = static_cast<const char*>(std::memchr(at, sub[last], static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at) {
+        if (std::memcmp(at - last, sub.data(), last) == 0)
+            return static_cast<int>(at - last - s.data()) + 1;
+    }
+    return 0;
+}
+
 // The position (from 1) of the first occurrence of sub in s, or 0.
 constexpr int FindText(std::string_view sub, std::string_view s)
 {
     if (s.empty() || sub.empty())
         return 0;
+    if (!std::is_constant_evaluated() && sub.size() >= 2 && sub.back() != ' ')
+        return FindTextByLastByte(sub, s);
     std::size_t found = s.find(sub);
     return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
 }

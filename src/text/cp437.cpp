@@ -66,6 +66,17 @@ constexpr Utf8Character Decode(std::string_view text)
     return {Utf8Status::Valid, code_point, length};
 }
 
+// Whether all of the eight bytes at bytes lie from a blank to "~". A byte
+// below a blank borrows when a blank is taken away, one from DEL up carries
+// into its high bit when one is added; either leaves a high bit set.
+bool IsPrintableAscii(const char* bytes)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = Ones * 0x80;
+    std::uint64_t word;
+    __builtin_memcpy(&word, bytes, sizeof word);
+    return ((((word - Ones * ' ') & ~word) | word | (word + Ones)) & Highs) == 0;
+}
+
 struct CodePointByte {
     char32_t code_point;
     unsigned char byte;
@@ -115,6 +126,15 @@ Utf8Character DecodeUtf8(std::string_view text) { return Decode(text); }
 std::size_t AsciiPrefixLength(std::string_view text)
 {
     constexpr std::uint64_t Highs = 0x8080808080808080;
+    // A name of 8 to 16 bytes, as nearly every name is, takes two words
+    // that overlap.
+    if (text.size() >= sizeof(std::uint64_t) && text.size() <= 2 * sizeof(std::uint64_t)) {
+        std::uint64_t first, last;
+        __builtin_memcpy(&first, text.data(), sizeof first);
+        __builtin_memcpy(&last, text.data() + text.size() - sizeof last, sizeof last);
+        if (((first | last) & Highs) == 0)
+            return text.size();
+    }
     std::size_t length = 0;
     for (std::uint64_t word; length + sizeof word <= text.size(); length += sizeof word) {
         __builtin_memcpy(&word, text.data() + length, sizeof word);
@@ -175,10 +195,15 @@ BoundedText<12> Cp437NameOf(std::string_view host_name)
     // sets, and most names are ASCII.
     BoundedText<12> name;
     std::size_t count = host_name.size() < 12 ? host_name.size() : 12;
+    // Most of all, a name's first 12 bytes are printable ASCII: looked at
+    // eight at a time, the last eight overlapping the first.
+    if (count >= 8 && IsPrintableAscii(host_name.data()) && IsPrintableAscii(host_name.data() + count - 8)) {
+        name = Slice(host_name, 0, count);
+        return name;
+    }
     if (AsciiPrefixLength(Slice(host_name, 0, count)) == count) {
-        for (std::size_t i = 0; i < count; ++i)
-            name.bytes[i] = IsControlByte(host_name[i]) ? '?' : host_name[i];
-        name.length = static_cast<std::uint8_t>(count);
+        name = Slice(host_name, 0, count);
+        ReplaceControlBytes(name.bytes, count);
         return name;
     }
     bool utf8 = IsUtf8(host_name);

@@ -5,22 +5,66 @@ namespace {
 // The last two digits of a date part, with a leading zero below 10.
 BoundedText<2> TwoDigits(int value) { return ZeroPadNumber(static_cast<std::uint16_t>(value % 100), 2); }
 
+// Upper-cases the eight bytes at from into to when all of them are ASCII;
+// false, with nothing written, when one is not. A byte from "a" to "z" has
+// the high bit set by adding 0x80 - "a" and not by adding 0x7F - "z", and
+// loses 0x20.
+bool UpperAsciiWord(const char* from, char* to)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = Ones * 0x80;
+    std::uint64_t word;
+    __builtin_memcpy(&word, from, sizeof word);
+    if ((word & Highs) != 0)
+        return false;
+    std::uint64_t from_a = word + Ones * (0x80 - 'a');
+    std::uint64_t beyond_z = word + Ones * (0x7F - 'z');
+    std::uint64_t lower = from_a & ~beyond_z & Highs;
+    word -= lower >> 2;
+    __builtin_memcpy(to, &word, sizeof word);
+    return true;
+}
+
 } // namespace
 
 Text UpperText(std::string_view s)
 {
-    Text upper = s;
-    UpperInPlace(upper.bytes, upper.size());
+    // Every first line is upper-cased in part, so the bytes are folded as
+    // they are copied, and ASCII eight bytes at a time.
+    Text upper;
+    std::size_t count = s.size() < MaxTextLength ? s.size() : MaxTextLength;
+    upper.length = static_cast<std::uint8_t>(count);
+    if (count >= sizeof(std::uint64_t)) {
+        bool ascii = true;
+        for (std::size_t at = 0; ascii && at < count; at += sizeof(std::uint64_t)) {
+            // The last word overlaps the one before: its bytes fold the same.
+            std::size_t start = at + sizeof(std::uint64_t) <= count ? at : count - sizeof(std::uint64_t);
+            ascii = UpperAsciiWord(s.data() + start, upper.bytes + start);
+        }
+        if (ascii)
+            return upper;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        upper.bytes[i] = static_cast<char>(UpperBytes[static_cast<unsigned char>(s[i])]);
     return upper;
 }
 
 BoundedText<5> ZeroPadNumber(std::uint16_t value, int width)
 {
-    BoundedText<5> text = NumberText(value);
-    if (width > 0) {
-        for (int missing = width - static_cast<int>(text.size()); missing > 0; --missing)
-            text = Join("0", text);
-    }
+    // Every entry starts with one of these, so the digits are made in
+    // place; the zeros go in front and the text keeps what fits.
+    char digits[5];
+    std::size_t start = sizeof digits;
+    do {
+        digits[--start] = static_cast<char>('0' + value % 10);
+        value = static_cast<std::uint16_t>(value / 10);
+    } while (value != 0);
+    std::size_t length = sizeof digits - start;
+    std::size_t zeros =
+        width > 0 && static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) - length : 0;
+    BoundedText<5> text;
+    while (zeros-- > 0 && text.size() < 5)
+        text.append("0");
+    text.append(std::string_view(digits + start, length));
     return text;
 }
 
