@@ -19,11 +19,7 @@ using namespace test_support;
 
 ProcessResult Find(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
 {
-    ProcessOptions options;
-    options.arguments = {MIRVEL_FIND_EXECUTABLE};
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    options.environment = environment;
-    return RunProgram(options);
+    return RunMirvelFind(arguments, "", environment);
 }
 
 std::string Padded(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); }

@@ -24,11 +24,7 @@ using namespace test_support;
 
 ProcessResult Find(const std::vector<std::string>& arguments, const std::string& input = "")
 {
-    ProcessOptions options;
-    options.arguments = {MIRVEL_FIND_EXECUTABLE};
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    options.input = input;
-    return RunProgram(options);
+    return RunMirvelFind(arguments, input);
 }
 
 std::string Mail(int disk, const std::string& name, const std::string& subject = "text")

@@ -23,11 +23,7 @@ using namespace test_support;
 
 ProcessResult RunFind(const std::vector<std::string>& arguments, const std::string& input = "")
 {
-    ProcessOptions options;
-    options.arguments = {MIRVEL_FIND_EXECUTABLE};
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    options.input = input;
-    return RunProgram(options);
+    return RunMirvelFind(arguments, input);
 }
 
 std::size_t LineCount(const std::string& text)

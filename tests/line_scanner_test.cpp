@@ -45,11 +45,11 @@ std::vector<Seen> FromMemory(const std::string& bytes, const std::string& litera
 }
 
 // The same bytes handed over in blocks of block_size.
-std::vector<Seen> InBlocks(
-    const std::string& bytes, const std::string& literal, std::size_t block_size, bool narrow = false)
+std::vector<Seen> InBlocks(const std::string& bytes, const std::string& literal, std::size_t block_size,
+    bool narrow = false, ScannedLines lines = ScannedLines::Every)
 {
     std::vector<Seen> seen;
-    LineScanner scanner = MakeLineScanner(literal);
+    LineScanner scanner = MakeLineScanner(literal, lines);
     scanner.narrow_vectors = narrow;
     for (std::size_t at = 0; at < bytes.size(); at += block_size)
         ScanBlock(scanner, std::string_view(bytes).substr(at, block_size), at, Collect(seen));
@@ -136,13 +136,8 @@ TEST(LineScanner, SkipsOnlyEntriesThatLackTheWord)
     }
     for (std::size_t block : {1u, 7u, 64u, 100u, 4096u, 1u << 20}) {
         for (bool narrow : {false, true}) {
-            std::vector<Seen> seen;
-            LineScanner scanner = MakeLineScanner("ZEPHYRINE", ScannedLines::SkipEntriesWithoutLiteral);
-            scanner.narrow_vectors = narrow;
-            for (std::size_t at = 0; at < bytes.size(); at += block)
-                ScanBlock(scanner, std::string_view(bytes).substr(at, block), at, Collect(seen));
-            FinishScan(scanner, Collect(seen));
-            EXPECT_EQ(seen, expected) << "blocks of " << block << (narrow ? ", SSE2" : "");
+            EXPECT_EQ(InBlocks(bytes, "ZEPHYRINE", block, narrow, ScannedLines::SkipEntriesWithoutLiteral), expected)
+                << "blocks of " << block << (narrow ? ", SSE2" : "");
         }
     }
 }
@@ -162,13 +157,9 @@ TEST(LineScanner, AWordIsFoundWhereverItsLineStandsAmongTheVectorsBytes)
             {std::string(pad, '-'), 1, false}, {short_one, 2, true}, {long_one, 3, true}};
         for (std::size_t block : {64u * 1024u, 200u}) {
             for (bool narrow : {false, true}) {
-                std::vector<Seen> seen;
-                LineScanner scanner = MakeLineScanner("ZEPHYRINE", ScannedLines::SkipEntriesWithoutLiteral);
-                scanner.narrow_vectors = narrow;
-                for (std::size_t at = 0; at < bytes.size(); at += block)
-                    ScanBlock(scanner, std::string_view(bytes).substr(at, block), at, Collect(seen));
-                FinishScan(scanner, Collect(seen));
-                EXPECT_EQ(seen, expected) << pad << " bytes before, blocks of " << block << (narrow ? ", SSE2" : "");
+                EXPECT_EQ(
+                    InBlocks(bytes, "ZEPHYRINE", block, narrow, ScannedLines::SkipEntriesWithoutLiteral), expected)
+                    << pad << " bytes before, blocks of " << block << (narrow ? ", SSE2" : "");
             }
         }
     }

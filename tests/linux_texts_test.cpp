@@ -352,13 +352,7 @@ TEST_F(FatDiskTest, MountedByFusefatANameItCannotOpenIsPassedOver)
     EXPECT_EQ(from_mount, dos_entry + PinnedClosingLine);
 }
 
-ProcessResult RunFind(const std::vector<std::string>& arguments)
-{
-    ProcessOptions options;
-    options.arguments = {MIRVEL_FIND_EXECUTABLE};
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    return RunProgram(options);
-}
+ProcessResult RunFind(const std::vector<std::string>& arguments) { return RunMirvelFind(arguments); }
 
 // A disk of texts saved on Linux (UTF-8 names and headers, LF line ends),
 // catalogued, is found by what a user types.

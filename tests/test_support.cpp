@@ -274,6 +274,17 @@ ProcessResult RunMirvel(const ProcessOptions& options)
     return RunProgram(with_program);
 }
 
+ProcessResult RunMirvelFind(
+    const std::vector<std::string>& arguments, const std::string& input, const std::vector<std::string>& environment)
+{
+    ProcessOptions options;
+    options.arguments = {MIRVEL_FIND_EXECUTABLE};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.input = input;
+    options.environment = environment;
+    return RunProgram(options);
+}
+
 std::string FakeTimeLibrary()
 {
     for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",

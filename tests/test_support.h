@@ -67,6 +67,11 @@ struct ProcessOptions {
 // Runs the mirvel built with the tests.
 ProcessResult RunMirvel(const ProcessOptions& options);
 
+// Runs the mirvel-find built with the tests with arguments, input piped on
+// standard input and environment added to a clean one.
+ProcessResult RunMirvelFind(const std::vector<std::string>& arguments, const std::string& input = "",
+    const std::vector<std::string>& environment = {});
+
 // Runs any program (the first argument) the same way.
 ProcessResult RunProgram(const ProcessOptions& options);
 
