@@ -153,7 +153,7 @@ std::string HostPathOf(const std::string& dos_path, std::string& drive_variable)
     std::string rest = dos_path;
     std::string directory;
     if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
-        char letter = IsAsciiLower(rest[0]) ? static_cast<char>(rest[0] - 'a' + 'A') : rest[0];
+        char letter = AsciiUpper(rest[0]);
         drive_variable = fmt::format("MIRVEL_DRIVE_{}", letter);
         const char* value = std::getenv(drive_variable.c_str());
         if (value == nullptr || *value == '\0')
@@ -200,7 +200,7 @@ Value ChoiceOf(std::string_view option, const std::string& typed, const std::map
         BadValue(option, typed, "an empty value");
     std::string lower = typed;
     for (char& c : lower)
-        c = IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+        c = AsciiLower(c);
     auto found = choices.find(lower);
     if (found != choices.end())
         return found->second;

@@ -47,7 +47,7 @@ HostPath TranslateDosPath(const PathText& dos_path)
     }
     std::string_view path = dos_path.text;
     if (StartsWithDrive(path)) {
-        char letter = IsAsciiLower(path[0]) ? static_cast<char>(path[0] - 'a' + 'A') : path[0];
+        char letter = AsciiUpper(path[0]);
         host_path.drive = letter;
         char variable[] = "MIRVEL_DRIVE_?";
         variable[sizeof variable - 2] = letter;

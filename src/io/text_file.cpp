@@ -472,6 +472,31 @@ int OpenForWriting(TextFile& file, int flags, FailedOperation operation)
     return handle;
 }
 
+// A handle opened for writing whose start is not known yet. It is not
+// registered for a stop: with no start known, settling the file could only
+// cut what is already in it. A failed open (handle -1) holds nothing.
+void HoldUnstarted(TextFile& file, int handle)
+{
+    if (handle < 0)
+        return;
+    file.handle = handle;
+    file.mode = FileMode::WritingNotStarted;
+    ResetBuffer(file);
+}
+
+// Writing starts at start; where it could not be learnt (start < 0, its
+// code pending), the file is closed again.
+void StartOrClose(TextFile& file, std::int64_t start)
+{
+    if (start < 0) {
+        close(file.handle);
+        file.handle = -1;
+        file.mode = FileMode::Closed;
+        return;
+    }
+    StartWriting(file, file.handle, start);
+}
+
 } // namespace
 
 void AssignFile(TextFile& file, const PathText& path, const char* subject)
@@ -531,28 +556,16 @@ void CreateEmpty(TextFile& file)
 
 void CreateEmptyUnstarted(TextFile& file)
 {
-    int handle = OpenForWriting(file, O_WRONLY | O_CREAT | O_EXCL, OperationCreate);
-    if (handle < 0)
-        return;
-    // Not registered for a stop yet: the file may hold another program's
-    // lines already, and settling it from offset 0 would cut them.
-    file.handle = handle;
-    file.mode = FileMode::WritingNotStarted;
-    ResetBuffer(file);
+    // The file may hold another program's lines already by the time this
+    // run's writing starts.
+    HoldUnstarted(file, OpenForWriting(file, O_WRONLY | O_CREAT | O_EXCL, OperationCreate));
 }
 
 void StartAtEnd(TextFile& file)
 {
     if (ErrorPending() || file.mode != FileMode::WritingNotStarted)
         return;
-    std::int64_t end = file.is_device ? 0 : EndOffset(file, file.handle);
-    if (end < 0) {
-        close(file.handle);
-        file.handle = -1;
-        file.mode = FileMode::Closed;
-        return;
-    }
-    StartWriting(file, file.handle, end);
+    StartOrClose(file, file.is_device ? 0 : EndOffset(file, file.handle));
 }
 
 void OpenForAppend(TextFile& file)
@@ -561,30 +574,13 @@ void OpenForAppend(TextFile& file)
     StartAppending(file);
 }
 
-void OpenForAppendUnstarted(TextFile& file)
-{
-    int handle = OpenForWriting(file, O_RDWR, OperationOpen);
-    if (handle < 0)
-        return;
-    // Not registered for a stop yet: with no start known, settling the file
-    // could only cut what is already in it.
-    file.handle = handle;
-    file.mode = FileMode::WritingNotStarted;
-    ResetBuffer(file);
-}
+void OpenForAppendUnstarted(TextFile& file) { HoldUnstarted(file, OpenForWriting(file, O_RDWR, OperationOpen)); }
 
 void StartAppending(TextFile& file)
 {
     if (ErrorPending() || file.mode != FileMode::WritingNotStarted)
         return;
-    std::int64_t start = file.is_device ? 0 : ApplyCtrlZRule(file, file.handle);
-    if (start < 0) {
-        close(file.handle);
-        file.handle = -1;
-        file.mode = FileMode::Closed;
-        return;
-    }
-    StartWriting(file, file.handle, start);
+    StartOrClose(file, file.is_device ? 0 : ApplyCtrlZRule(file, file.handle));
 }
 
 Text ReadLine(TextFile& file, std::size_t capacity)

@@ -10,11 +10,10 @@
 // True when value names UTF-8: it holds "UTF-8" or "utf8", in any case.
 constexpr bool NamesUtf8(std::string_view value)
 {
-    auto lower = [](char c) { return IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::string_view spelling : {std::string_view("utf-8"), std::string_view("utf8")}) {
         for (std::size_t start = 0; start + spelling.size() <= value.size(); ++start) {
             std::size_t i = 0;
-            while (i < spelling.size() && lower(value[start + i]) == spelling[i])
+            while (i < spelling.size() && AsciiLower(value[start + i]) == spelling[i])
                 ++i;
             if (i == spelling.size())
                 return true;
