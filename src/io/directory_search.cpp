@@ -9,6 +9,7 @@
 #include "io/diagnostics.h"
 #include "io/host_errors.h"
 #include "io/host_path.h"
+#include "io/image_search.h"
 #include "io/pending_error.h"
 #include "io/platform_services.h"
 #include "io/stop_signals.h"
@@ -20,18 +21,6 @@ namespace {
 static_assert(alignof(std::max_align_t) >= alignof(dirent64), "the listing holds dirent64 records");
 
 constexpr const char* Subject = "source directory";
-
-bool MatchesPattern(std::string_view pattern, std::string_view name)
-{
-    if (pattern == "*.*" || pattern == "*")
-        return true;
-    if (MatchesWildcards(pattern, name))
-        return true;
-    // As on DOS, an extension of ".*" also matches a name without a dot, so
-    // "*.*" matches every name.
-    return pattern.size() >= 2 && Slice(pattern, pattern.size() - 2) == ".*" &&
-        MatchesWildcards(Slice(pattern, 0, pattern.size() - 2), name);
-}
 
 // Regular files only, following symbolic links; a broken link is not one.
 // A name that is not UTF-8 comes from a driver that passes a FAT disk's own
@@ -49,6 +38,7 @@ bool IsRegularFile(int directory, const dirent64& record, bool utf8_name)
 
 void EndSearch(DirectorySearch& search)
 {
+    EndImageSearch(search);
     if (search.Handle >= 0)
         close(search.Handle);
     search.Handle = -1;
@@ -94,19 +84,22 @@ bool NextListingRecord(DirectorySearch& search, const dirent64*& record)
 
 bool FindNext(DirectorySearch& search, DirectoryEntry& entry)
 {
+    if (search.InImage)
+        return FindNextInImage(search, entry);
     if (search.Handle < 0)
         return false;
     const dirent64* record;
     while (NextListingRecord(search, record)) {
         std::string_view name = record->d_name;
         // Names that begin with "." are the host's hidden files.
-        if (name.empty() || name[0] == '.' || !MatchesPattern(search.NamePattern, name))
+        if (name.empty() || name[0] == '.' || !MatchesDosPattern(search.NamePattern, name))
             continue;
         if (!IsRegularFile(search.Handle, *record, IsUtf8(name)))
             continue;
         entry.FullName = name;
         entry.Name = Cp437NameOf(name);
         entry.DirectoryHandle = search.Handle;
+        entry.ImageFile = FatFileReader();
         return true;
     }
     EndSearch(search);
@@ -146,6 +139,13 @@ bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry&
     search.Handle = RetryInterrupted([&] { return open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (search.Handle < 0) {
         int error = errno;
+        if (error == ENOTDIR) {
+            switch (StartImageSearch(search, directory)) {
+            case ImageSearchStart::Started: return FindNext(search, entry);
+            case ImageSearchStart::Ended: return false;
+            case ImageSearchStart::NotAnImage: break;
+            }
+        }
         // A directory that is not there ends the walk quietly, as the DOS
         // search does; every other failure would report a disk never read
         // as catalogued.
@@ -156,4 +156,10 @@ bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry&
         return false;
     }
     return FindNext(search, entry);
+}
+
+void AssignFoundFile(TextFile& file, const PathText& directory, const DirectoryEntry& entry, const char* subject)
+{
+    AssignFileInDirectory(file, directory, entry.FullName, entry.DirectoryHandle, subject);
+    file.image_file = entry.ImageFile;
 }

@@ -85,6 +85,8 @@ int OpenHost(TextFile& file, int flags, FailedOperation operation)
 {
     if (Interrupted(operation))
         return -1;
+    if (file.image_file.image != nullptr)
+        return OpenFatFile(file.image_file, file.host_name, operation) ? file.image_file.image->handle : -1;
     if (file.directory_handle >= 0 && !file.host_name.empty()) {
         // A file found by a search is opened by its name alone, through the
         // search's directory; the whole path is only made for a failure.
@@ -271,7 +273,8 @@ bool ReadMore(TextFile& file)
             file.at_end = true;
             return false;
         }
-        count = read(file.handle, file.buffer + file.end, wanted);
+        count = file.image_file.image != nullptr ? ReadFatFile(file.image_file, file.buffer + file.end, wanted)
+                                                 : read(file.handle, file.buffer + file.end, wanted);
         if (count >= 0)
             break;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -507,6 +510,7 @@ void AssignFile(TextFile& file, const PathText& path, const char* subject)
     file.mode = FileMode::Closed;
     file.handle = -1;
     file.directory_handle = -1;
+    file.image_file = FatFileReader();
     file.is_device = false;
     file.is_console = false;
     ResetBuffer(file);
@@ -669,7 +673,8 @@ void CloseFile(TextFile& file)
     if (file.mode == FileMode::Writing && !Flush(file))
         return; // the stop that follows settles the file
     UnregisterWriting(file);
-    int result = close(file.handle);
+    // The handle of a file of an image is the image's, only borrowed.
+    int result = file.image_file.image != nullptr ? 0 : close(file.handle);
     file.handle = -1;
     file.mode = FileMode::Closed;
     // After EINTR the descriptor is closed all the same on Linux.
