@@ -14,8 +14,7 @@ namespace {
 
 using namespace test_support;
 
-const std::string FirstEntry =
-    "0012 A.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSErste Nachricht\r\n";
+const std::string FirstEntry = "0012 A.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSErste Nachricht\r\n";
 
 // A.TXT, then B.TXT over three clusters, then C.TXT; MAIL holds D.TXT.
 class DamagedImageTest : public DiskImageTest {
@@ -68,8 +67,8 @@ TEST_F(DamagedImageTest, EachDamageStopsTheRunWithItsCodeAndWholeLines)
             "no FAT boot sector: the sectors per cluster are no power of two up to 128"},
         {"no FAT sectors: FAT32", [](std::string& b) { SetWord(b, 22, 0); }, false, at_search, OldCatalogue,
             "a FAT32 file system or none: only FAT12 and FAT16 are read"},
-        {"a FAT too small for the clusters", [](std::string& b) { SetWord(b, 22, 1); }, false, at_search,
-            OldCatalogue, "no FAT boot sector: its FAT is too small for its clusters"},
+        {"a FAT too small for the clusters", [](std::string& b) { SetWord(b, 22, 1); }, false, at_search, OldCatalogue,
+            "no FAT boot sector: its FAT is too small for its clusters"},
         {"a partition table in the first sector",
             [](std::string& b) {
                 std::fill(b.begin(), b.begin() + 510, '\0');
@@ -79,33 +78,28 @@ TEST_F(DamagedImageTest, EachDamageStopsTheRunWithItsCodeAndWholeLines)
             false, at_search, OldCatalogue, "no FAT boot sector: the sector size"},
         {"cut short by a sector", [](std::string& b) { b.resize(b.size() - 512); }, false, at_search, OldCatalogue,
             "the image is cut short: it holds 1474048 bytes, its file system 1474560"},
-        {"cut short in its root directory", [](std::string& b) { b.resize(12 * 1024); }, false, at_search,
-            OldCatalogue, "the image is cut short"},
-        {"B.TXT's chain loops back to its start",
-            [&](std::string& b) { SetFat12Entry(b, Fat, b_last, b_first); }, false, at_b, OldCatalogue + FirstEntry,
-            "B.TXT: its cluster chain loops"},
-        {"B.TXT's chain loops on its first cluster",
-            [&](std::string& b) { SetFat12Entry(b, Fat, b_first, b_first); }, false, at_b,
-            OldCatalogue + FirstEntry, "B.TXT: its cluster chain loops"},
-        {"B.TXT's chain leaves the disk", [&](std::string& b) { SetFat12Entry(b, Fat, b_first, 0xF00); }, false,
-            at_b, OldCatalogue + FirstEntry, "B.TXT: its cluster chain leaves the disk"},
-        {"B.TXT's chain runs into a free cluster",
-            [&](std::string& b) { SetFat12Entry(b, Fat, b_first + 1, 2000); }, false, at_b,
-            OldCatalogue + FirstEntry, "B.TXT: its cluster chain runs into a free cluster"},
-        {"B.TXT's chain runs into a bad cluster",
-            [&](std::string& b) { SetFat12Entry(b, Fat, b_first, 0xFF7); }, false, at_b, OldCatalogue + FirstEntry,
-            "B.TXT: its cluster chain runs into a cluster marked bad"},
-        {"B.TXT starts past the end of the disk", [&](std::string& b) { SetWord(b, b_entry + 26, 3000); }, false,
-            at_b, OldCatalogue + FirstEntry, "B.TXT: its cluster chain starts outside the disk"},
+        {"cut short in its root directory", [](std::string& b) { b.resize(12 * 1024); }, false, at_search, OldCatalogue,
+            "the image is cut short"},
+        {"B.TXT's chain loops back to its start", [&](std::string& b) { SetFat12Entry(b, Fat, b_last, b_first); },
+            false, at_b, OldCatalogue + FirstEntry, "B.TXT: its cluster chain loops"},
+        {"B.TXT's chain loops on its first cluster", [&](std::string& b) { SetFat12Entry(b, Fat, b_first, b_first); },
+            false, at_b, OldCatalogue + FirstEntry, "B.TXT: its cluster chain loops"},
+        {"B.TXT's chain leaves the disk", [&](std::string& b) { SetFat12Entry(b, Fat, b_first, 0xF00); }, false, at_b,
+            OldCatalogue + FirstEntry, "B.TXT: its cluster chain leaves the disk"},
+        {"B.TXT's chain runs into a free cluster", [&](std::string& b) { SetFat12Entry(b, Fat, b_first + 1, 2000); },
+            false, at_b, OldCatalogue + FirstEntry, "B.TXT: its cluster chain runs into a free cluster"},
+        {"B.TXT's chain runs into a bad cluster", [&](std::string& b) { SetFat12Entry(b, Fat, b_first, 0xFF7); }, false,
+            at_b, OldCatalogue + FirstEntry, "B.TXT: its cluster chain runs into a cluster marked bad"},
+        {"B.TXT starts past the end of the disk", [&](std::string& b) { SetWord(b, b_entry + 26, 3000); }, false, at_b,
+            OldCatalogue + FirstEntry, "B.TXT: its cluster chain starts outside the disk"},
         {"B.TXT longer than its chain", [&](std::string& b) { SetWord(b, b_entry + 30, 1); }, false, at_b,
             OldCatalogue + FirstEntry, "B.TXT: its cluster chain ends before the file does"},
-        {"MAIL's chain loops", [&](std::string& b) { SetFat12Entry(b, Fat, mail_first, mail_first); }, true,
-            at_search, OldCatalogue, "MAIL: its cluster chain loops"},
-        {"MAIL past the end of the disk", [&](std::string& b) { SetWord(b, mail_entry + 26, 0xF00); }, true,
-            at_search, OldCatalogue, "MAIL: its cluster chain starts outside the disk"},
-        {"MAIL's chain runs into a free cluster",
-            [&](std::string& b) { SetFat12Entry(b, Fat, mail_first, 2500); }, true, at_search, OldCatalogue,
-            "MAIL: its cluster chain runs into a free cluster"},
+        {"MAIL's chain loops", [&](std::string& b) { SetFat12Entry(b, Fat, mail_first, mail_first); }, true, at_search,
+            OldCatalogue, "MAIL: its cluster chain loops"},
+        {"MAIL past the end of the disk", [&](std::string& b) { SetWord(b, mail_entry + 26, 0xF00); }, true, at_search,
+            OldCatalogue, "MAIL: its cluster chain starts outside the disk"},
+        {"MAIL's chain runs into a free cluster", [&](std::string& b) { SetFat12Entry(b, Fat, mail_first, 2500); },
+            true, at_search, OldCatalogue, "MAIL: its cluster chain runs into a free cluster"},
     };
     for (const auto& c : cases) {
         std::string damaged = sound;
@@ -130,8 +124,8 @@ TEST_F(DamagedImageTest, DamageOutsideWhatIsReadStopsNothing)
 {
     std::string damaged = sound;
     std::size_t second_fat = Layout1440::Fat + 9 * 512;
-    std::fill(damaged.begin() + static_cast<long>(second_fat), damaged.begin() + static_cast<long>(second_fat + 512),
-        '\xFF');
+    std::fill(
+        damaged.begin() + static_cast<long>(second_fat), damaged.begin() + static_cast<long>(second_fat + 512), '\xFF');
     std::size_t b_third = Layout1440::Data + (b_last - 2) * Layout1440::ClusterSize;
     std::fill(damaged.begin() + static_cast<long>(b_third), damaged.begin() + static_cast<long>(b_third + 512), '\0');
     SetWord(damaged, b_entry + 28, 700); // two clusters of the three

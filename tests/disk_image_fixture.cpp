@@ -48,7 +48,7 @@ void SetFat12Entry(std::string& bytes, std::size_t fat_offset, std::uint32_t clu
     std::size_t at = fat_offset + cluster + cluster / 2;
     auto low = static_cast<unsigned char>(bytes[at]);
     auto high = static_cast<unsigned char>(bytes[at + 1]);
-    unsigned pair = low | high << 8;
+    unsigned pair = low | static_cast<unsigned>(high) << 8;
     pair = cluster % 2 != 0 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | (value & 0xFFF);
     bytes[at] = static_cast<char>(pair & 0xFF);
     bytes[at + 1] = static_cast<char>(pair >> 8 & 0xFF);
@@ -57,7 +57,8 @@ void SetFat12Entry(std::string& bytes, std::size_t fat_offset, std::uint32_t clu
 std::uint32_t Fat12Entry(const std::string& bytes, std::size_t fat_offset, std::uint32_t cluster)
 {
     std::size_t at = fat_offset + cluster + cluster / 2;
-    unsigned pair = static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+    unsigned pair =
+        static_cast<unsigned char>(bytes[at]) | static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
     return cluster % 2 != 0 ? pair >> 4 : pair & 0xFFF;
 }
 
@@ -69,7 +70,8 @@ void SetWord(std::string& bytes, std::size_t at, std::uint32_t value)
 
 std::uint32_t WordAt(const std::string& bytes, std::size_t at)
 {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+    return static_cast<unsigned char>(bytes[at]) |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
 }
 
 std::vector<std::string> LinesOf(const std::string& text)

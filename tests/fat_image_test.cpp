@@ -100,10 +100,10 @@ TEST(BootSectorTest, WhatIsABootSectorAndWhatIsAFatOne)
             "no FAT boot sector: the sector size is none of 512, 1024, 2048 and 4096 bytes"},
         {"sectors of 8192 bytes", Head(with([](Parameters& p) { p.sector_size = 8192; })), BootSectorVerdict::NotFat,
             "no FAT boot sector: the sector size is none of 512, 1024, 2048 and 4096 bytes"},
-        {"no sector a cluster", Head(with([](Parameters& p) { p.sectors_per_cluster = 0; })),
-            BootSectorVerdict::NotFat, "no FAT boot sector: the sectors per cluster are no power of two up to 128"},
-        {"6 sectors a cluster", Head(with([](Parameters& p) { p.sectors_per_cluster = 6; })),
-            BootSectorVerdict::NotFat, "no FAT boot sector: the sectors per cluster are no power of two up to 128"},
+        {"no sector a cluster", Head(with([](Parameters& p) { p.sectors_per_cluster = 0; })), BootSectorVerdict::NotFat,
+            "no FAT boot sector: the sectors per cluster are no power of two up to 128"},
+        {"6 sectors a cluster", Head(with([](Parameters& p) { p.sectors_per_cluster = 6; })), BootSectorVerdict::NotFat,
+            "no FAT boot sector: the sectors per cluster are no power of two up to 128"},
         {"no reserved sector", Head(with([](Parameters& p) { p.reserved = 0; })), BootSectorVerdict::NotFat,
             "no FAT boot sector: no reserved sector holds it"},
         {"no FAT", Head(with([](Parameters& p) { p.fats = 0; })), BootSectorVerdict::NotFat,
@@ -120,9 +120,8 @@ TEST(BootSectorTest, WhatIsABootSectorAndWhatIsAFatOne)
             BootSectorVerdict::NotFat, "no FAT boot sector: its FAT is too small for its clusters"},
         {"no room for data", Head(with([](Parameters& p) { p.total16 = 33; })), BootSectorVerdict::NotFat,
             "no FAT boot sector: its FATs and root directory fill the whole disk"},
-        {"no whole cluster for data",
-            Head(with([](Parameters& p) { p.total16 = 34, p.sectors_per_cluster = 2; })), BootSectorVerdict::NotFat,
-            "no FAT boot sector: it leaves no cluster for data"},
+        {"no whole cluster for data", Head(with([](Parameters& p) { p.total16 = 34, p.sectors_per_cluster = 2; })),
+            BootSectorVerdict::NotFat, "no FAT boot sector: it leaves no cluster for data"},
     };
     for (const auto& c : cases) {
         BootSectorCheck check = CheckBootSector(c.head, Size1440);
@@ -218,7 +217,7 @@ struct ChainDisk {
             return;
         }
         std::size_t at = cluster + cluster / 2;
-        unsigned pair = table[at] | table[at + 1] << 8;
+        unsigned pair = table[at] | static_cast<unsigned>(table[at + 1]) << 8;
         pair = cluster % 2 != 0 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | value;
         table[at] = static_cast<unsigned char>(pair & 0xFF);
         table[at + 1] = static_cast<unsigned char>(pair >> 8);
@@ -239,7 +238,8 @@ TEST(ClusterChainTest, EveryKindOfChainOnBothFats)
         {"a directory, of no size", {{7, 8}, {8, 0xFF8}}, 7, 0, nullptr},
         {"every end mark", {{2, 0xFF8}}, 2, 512, nullptr},
         {"the last cluster of the disk", {{21, 0xFFF}}, 21, 512, nullptr},
-        {"one byte beyond the chain", {{2, 3}, {3, 4}, {4, 0xFFF}}, 2, 1537, "its cluster chain ends before the file does"},
+        {"one byte beyond the chain", {{2, 3}, {3, 4}, {4, 0xFFF}}, 2, 1537,
+            "its cluster chain ends before the file does"},
         {"back to its start", {{2, 3}, {3, 4}, {4, 2}}, 2, 1536, "its cluster chain loops"},
         {"on itself", {{5, 5}}, 5, 512, "its cluster chain loops"},
         {"into a loop further on", {{2, 9}, {9, 10}, {10, 9}}, 2, 512, "its cluster chain loops"},

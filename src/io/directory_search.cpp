@@ -40,13 +40,14 @@ void PathOfDirectory(int handle, char (&path)[PATH_MAX])
 void NoteUnopenable(int directory, const dirent64& record, int error)
 {
     struct stat link;
-    if (record.d_type == DT_LNK ||
+    if (!DiagnosticsWatched() || record.d_type == DT_LNK ||
         (fstatat(directory, record.d_name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)))
         return;
     std::string_view name = record.d_name;
     char shown[1024];
     std::size_t length = 0;
-    bool as_cp437 = !IsUtf8(name) && LocaleTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    bool as_cp437 =
+        !IsUtf8(name) && LocaleTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
     for (char byte : name) {
         std::string_view character(&byte, 1);
         if (as_cp437 && static_cast<unsigned char>(byte) >= 0x80)

@@ -5,7 +5,10 @@
 namespace {
 
 unsigned Byte(std::span<const unsigned char> head, std::size_t at) { return head[at]; }
-unsigned Word(std::span<const unsigned char> head, std::size_t at) { return head[at] | head[at + 1] << 8; }
+unsigned Word(std::span<const unsigned char> head, std::size_t at)
+{
+    return head[at] | static_cast<unsigned>(head[at + 1]) << 8;
+}
 std::uint32_t Long(std::span<const unsigned char> head, std::size_t at)
 {
     return Word(head, at) | static_cast<std::uint32_t>(Word(head, at + 2)) << 16;

@@ -13,7 +13,7 @@ constexpr unsigned char Deleted = 0xE5;
 // A name whose first byte is 0xE5 keeps 0x05 there, since 0xE5 marks deletion.
 constexpr unsigned char StandsForE5 = 0x05;
 
-unsigned Word(const unsigned char* bytes) { return bytes[0] | bytes[1] << 8; }
+unsigned Word(const unsigned char* bytes) { return bytes[0] | static_cast<unsigned>(bytes[1]) << 8; }
 
 FatEntry EntryOf(const unsigned char* raw)
 {

@@ -47,10 +47,10 @@ std::uint32_t EntryOf(const FatImage& image, std::uint32_t cluster)
     const unsigned char* table = image.table;
     if (image.geometry.fat12) {
         std::size_t at = cluster + cluster / 2;
-        unsigned pair = table[at] | table[at + 1] << 8;
+        unsigned pair = table[at] | static_cast<unsigned>(table[at + 1]) << 8;
         return cluster % 2 != 0 ? pair >> 4 : pair & 0xFFF;
     }
-    return table[2 * std::size_t {cluster}] | table[2 * std::size_t {cluster} + 1] << 8;
+    return table[2 * std::size_t {cluster}] | static_cast<std::uint32_t>(table[2 * std::size_t {cluster} + 1]) << 8;
 }
 
 bool OnTheDisk(const FatGeometry& g, std::uint32_t cluster) { return cluster >= 2 && cluster <= g.cluster_count + 1; }
@@ -68,8 +68,8 @@ std::uint32_t NextInChain(const FatImage& image, std::uint32_t cluster)
     return KindOf(image.geometry, next) == Link::Next ? next : 0;
 }
 
-bool ReadImageExactly(const FatImage& image, void* bytes, std::size_t count, std::uint64_t offset,
-    FailedOperation operation)
+bool ReadImageExactly(
+    const FatImage& image, void* bytes, std::size_t count, std::uint64_t offset, FailedOperation operation)
 {
     ssize_t got = RetryInterrupted([&] { return pread(image.handle, bytes, count, static_cast<off_t>(offset)); });
     if (got < 0) {
@@ -82,7 +82,6 @@ bool ReadImageExactly(const FatImage& image, void* bytes, std::size_t count, std
     }
     return true;
 }
-
 
 ImageOpening OpenFatImage(FatImage& image, int handle, const char* host_path, FailedOperation operation)
 {
@@ -168,8 +167,8 @@ void FailDamagedImage(const FatImage& image, FailedOperation operation, std::str
     if (what.empty())
         std::snprintf(damage_reason, sizeof damage_reason, "%s", fault);
     else
-        std::snprintf(damage_reason, sizeof damage_reason, "%.*s: %s", static_cast<int>(what.size()), what.data(),
-            fault);
+        std::snprintf(
+            damage_reason, sizeof damage_reason, "%.*s: %s", static_cast<int>(what.size()), what.data(), fault);
     SetErrorCode(CodeGeneralFailure, operation, 0, Subject, image.path, damage_reason);
 }
 

@@ -72,7 +72,7 @@ struct FatImage {
 enum class ImageOpening : std::uint8_t {
     NotAnImage, // not a boot sector: the file is no image, and it is closed
     Opened,
-    Failed,     // the image is damaged or cannot be read; the code is set
+    Failed, // the image is damaged or cannot be read; the code is set
 };
 
 // Takes handle, open for reading on a regular file at host_path, as an
