@@ -134,12 +134,13 @@ BootSectorCheck CheckBootSector(std::span<const unsigned char> head, std::uint64
         return check;
     check.verdict = BootSectorVerdict::NotFat;
     check.problem = PlaceFileSystem(ReadBiosParameters(head), check.geometry);
-    if (check.problem != nullptr) {
-        const BiosParameters* dos1 = Dos1Parameters(head, image_size);
-        if (dos1 == nullptr || PlaceFileSystem(*dos1, check.geometry = FatGeometry()) != nullptr)
-            return check;
-        check.problem = nullptr;
+    const BiosParameters* dos1 = check.problem != nullptr ? Dos1Parameters(head, image_size) : nullptr;
+    if (dos1 != nullptr) {
+        check.geometry = FatGeometry();
+        check.problem = PlaceFileSystem(*dos1, check.geometry);
     }
+    if (check.problem != nullptr)
+        return check;
     check.verdict = BootSectorVerdict::Fat;
     return check;
 }
