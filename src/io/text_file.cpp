@@ -122,13 +122,35 @@ void ResetBuffer(TextFile& file)
     file.line_end_count = 0;
 }
 
-void StartWriting(TextFile& file, int handle, std::int64_t start)
+// Where this run's writing starts in a disk file, and the byte just before
+// it: -1 when the file is empty there or that byte could not be read.
+struct WritingStart {
+    std::int64_t offset = 0;
+    int last_byte = -1;
+};
+
+// The line end that the text before a run's first byte lacks: a run killed
+// half way, a power cut or a hand edit can leave a fragment there, and the
+// run's first line must not run on from it.
+std::string_view MissingLineEnd(int last_byte)
+{
+    if (last_byte < 0 || last_byte == LineFeed)
+        return {};
+    return last_byte == CarriageReturn ? std::string_view("\n") : std::string_view("\r\n");
+}
+
+void StartWriting(TextFile& file, int handle, WritingStart start)
 {
     file.handle = handle;
     file.mode = FileMode::Writing;
     ResetBuffer(file);
-    file.buffer_offset = start;
-    file.whole_lines_end = start;
+    file.buffer_offset = start.offset;
+    file.whole_lines_end = start.offset;
+    // The mended line end is this run's own: it is no whole line of the
+    // run's, so a stop before the first one cuts it away with the rest.
+    std::string_view missing = file.is_device ? std::string_view() : MissingLineEnd(start.last_byte);
+    std::memcpy(file.buffer, missing.data(), missing.size());
+    file.end = missing.size();
     RegisterWriting(file);
 }
 
@@ -154,27 +176,53 @@ std::int64_t EndOffset(TextFile& file, int handle)
     return size;
 }
 
+// The byte before offset in a disk file; tail holds count bytes read from
+// tail_start. -1 at the file's start or when the byte cannot be read.
+int ByteBefore(TextFile& file, int handle, std::int64_t offset, std::int64_t tail_start, ssize_t count)
+{
+    if (offset <= 0)
+        return -1;
+    if (offset > tail_start && offset <= tail_start + count)
+        return file.buffer[offset - 1 - tail_start];
+    unsigned char byte;
+    return RetryInterrupted([&] { return pread(handle, &byte, 1, offset - 1); }) == 1 ? byte : -1;
+}
+
 // Cuts a catalogue whose tail holds a Ctrl-Z at the first one, and returns
-// the offset where writing starts, or -1 when the end cannot be found. The
-// tail read reports no failure: when the tail cannot be read, writing
-// starts at the end.
-std::int64_t ApplyCtrlZRule(TextFile& file, int handle)
+// where writing starts (offset -1 when the end cannot be found). The tail
+// read reports no failure: when the tail cannot be read, writing starts at
+// the end, and nothing is known of the byte before it.
+WritingStart ApplyCtrlZRule(TextFile& file, int handle)
 {
     std::int64_t size = EndOffset(file, handle);
     if (size <= 0)
-        return size;
+        return {size, -1};
     constexpr auto TailSize = static_cast<std::int64_t>(TextFileBufferSize);
     std::int64_t tail_start = size > TailSize ? size - TailSize : 0;
     ssize_t count = RetryInterrupted(
         [&] { return pread(handle, file.buffer, static_cast<std::size_t>(size - tail_start), tail_start); });
+    if (count < 0)
+        return {size, -1};
     for (ssize_t i = 0; i < count; ++i) {
         if (file.buffer[i] != CtrlZ)
             continue;
         std::int64_t cut = tail_start + i;
         // The file is open for appending, so the next write lands at the cut.
-        return RetryInterrupted([&] { return ftruncate(handle, cut); }) == 0 ? cut : size;
+        if (RetryInterrupted([&] { return ftruncate(handle, cut); }) == 0)
+            return {cut, ByteBefore(file, handle, cut, tail_start, count)};
+        break;
     }
-    return size;
+    return {size, ByteBefore(file, handle, size, tail_start, count)};
+}
+
+// Where writing starts in a file this run created, which another run may
+// have written to meanwhile (offset -1 when the end cannot be found).
+WritingStart EndOfCreated(TextFile& file, int handle)
+{
+    std::int64_t size = EndOffset(file, handle);
+    if (size <= 0)
+        return {size, -1};
+    return {size, ByteBefore(file, handle, size, size, 0)};
 }
 
 // The offset just past the last line end at or before durable, the part of
@@ -484,11 +532,11 @@ void HoldUnstarted(TextFile& file, int handle)
     ResetBuffer(file);
 }
 
-// Writing starts at start; where it could not be learnt (start < 0, its
+// Writing starts at start; where it could not be learnt (offset < 0, its
 // code pending), the file is closed again.
-void StartOrClose(TextFile& file, std::int64_t start)
+void StartOrClose(TextFile& file, WritingStart start)
 {
-    if (start < 0) {
+    if (start.offset < 0) {
         close(file.handle);
         file.handle = -1;
         file.mode = FileMode::Closed;
@@ -551,21 +599,22 @@ void CreateEmpty(TextFile& file)
 {
     int handle = OpenForWriting(file, O_WRONLY | O_CREAT | O_EXCL, OperationCreate);
     if (handle >= 0)
-        StartWriting(file, handle, 0);
+        StartWriting(file, handle, WritingStart());
 }
 
 void CreateEmptyUnstarted(TextFile& file)
 {
     // The file may hold another program's lines already by the time this
-    // run's writing starts.
-    HoldUnstarted(file, OpenForWriting(file, O_WRONLY | O_CREAT | O_EXCL, OperationCreate));
+    // run's writing starts; it is opened for reading too, to learn whether
+    // they end in a line end.
+    HoldUnstarted(file, OpenForWriting(file, O_RDWR | O_CREAT | O_EXCL, OperationCreate));
 }
 
 void StartAtEnd(TextFile& file)
 {
     if (ErrorPending() || file.mode != FileMode::WritingNotStarted)
         return;
-    StartOrClose(file, file.is_device ? 0 : EndOffset(file, file.handle));
+    StartOrClose(file, file.is_device ? WritingStart() : EndOfCreated(file, file.handle));
 }
 
 void OpenForAppend(TextFile& file)
@@ -580,7 +629,7 @@ void StartAppending(TextFile& file)
 {
     if (ErrorPending() || file.mode != FileMode::WritingNotStarted)
         return;
-    StartOrClose(file, file.is_device ? 0 : ApplyCtrlZRule(file, file.handle));
+    StartOrClose(file, file.is_device ? WritingStart() : ApplyCtrlZRule(file, file.handle));
 }
 
 Text ReadLine(TextFile& file, std::size_t capacity)
