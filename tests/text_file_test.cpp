@@ -331,6 +331,35 @@ TEST_F(TextFileTest, AppendingStartsOnALineOfItsOwn)
     }
 }
 
+TEST_F(TextFileTest, ACreatedFileStartsAfterWhatAnotherProgramWroteMeanwhile)
+{
+    // Another run found the new file first and was killed half way.
+    const struct {
+        const char* name;
+        std::string meanwhile;
+        std::string after;
+    } cases[] = {
+        {"nothing", "", "new\r\n"},
+        {"whole lines", "other\r\n", "other\r\nnew\r\n"},
+        {"a fragment", "other\r\noth", "other\r\noth\r\nnew\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string path = directory / "catalogue";
+        unlink(path.c_str());
+        TextFile file;
+        AssignFile(file, PathText(path));
+        CreateEmptyUnstarted(file);
+        ASSERT_EQ(TakeErrorCode(), 0) << c.name;
+        WriteBytes(path, c.meanwhile);
+        StartAtEnd(file);
+        WriteText(file, "new");
+        WriteLine(file);
+        CloseFile(file);
+        EXPECT_EQ(TakeErrorCode(), 0) << c.name;
+        EXPECT_EQ(ReadBytes(path), c.after) << c.name;
+    }
+}
+
 TEST_F(TextFileTest, AStopBeforeTheFirstWholeLineCutsTheMendedLineEndAway)
 {
     for (const std::string old : {"old", "old\r"}) {
