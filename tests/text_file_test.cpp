@@ -124,6 +124,10 @@ TEST_F(TextFileTest, ReadLineTurnsUtf8LinesIntoCodePage437)
                 ""}},
         {"stray continuation byte stays bytes", "\xC3\xBC \xBC\n", {"\xC3\xBC \xBC", ""}},
         {"overlong form stays bytes", "\xC3\xBC \xC0\xAF\n", {"\xC3\xBC \xC0\xAF", ""}},
+        {"the first surrogate stays bytes", "\xC3\xBC \xED\xA0\x80\n", {"\xC3\xBC \xED\xA0\x80", ""}},
+        {"the last surrogate stays bytes", "\xC3\xBC \xED\xBF\xBF\n", {"\xC3\xBC \xED\xBF\xBF", ""}},
+        {"the character below the surrogates is one", "\xC3\xBC \xED\x9F\xBF\n", {"\x81 ?", ""}},
+        {"the last C1 control stays bytes", "\xC3\xBC\xC2\x9F\n", {"\xC3\xBC\xC2\x9F", ""}},
         {"line ending inside a sequence stays bytes", "\xC3\xBC\xC3\n", {"\xC3\xBC\xC3", ""}},
         {"DOS text in code page 437",
             "Gr\x81\xE1"
