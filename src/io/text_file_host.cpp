@@ -2,7 +2,6 @@
 #include <cerrno>
 
 #include "io/host_errors.h"
-#include "io/stop_signals.h"
 #include "io/text_file_internals.h"
 
 namespace text_file_internals {
@@ -23,14 +22,6 @@ void FailWithHostError(int error, const TextFile& file, FailedOperation operatio
     }
     HostPath host_path = HostPathOf(file);
     SetErrorCode(CodeForHostError(error, host_path.bytes), operation, error, file.subject, host_path.bytes);
-}
-
-bool Interrupted(FailedOperation operation)
-{
-    std::uint16_t code = InterruptionCode();
-    if (code != 0)
-        SetErrorCode(code, operation);
-    return code != 0;
 }
 
 } // namespace text_file_internals

@@ -1,12 +1,13 @@
 // What the text file's own sources (text_file_*.cpp) share, and nothing
 // else includes: where a disk file's writing starts, a host call's failure
-// as the pending code, and the writer's steps that opening and closing take.
+// as the pending code, and the writer's steps that the openings take.
 #pragma once
 
 #include <cstdint>
 
 #include "io/host_path.h"
 #include "io/pending_error.h"
+#include "io/stop_signals.h"
 #include "io/text_file.h"
 
 namespace text_file_internals {
@@ -27,8 +28,15 @@ HostPath HostPathOf(const TextFile& file);
 // with that, not with an error of its own.
 void FailWithHostError(int error, const TextFile& file, FailedOperation operation);
 
-// A break or stop signal recorded before a host call is that call's failure.
-bool Interrupted(FailedOperation operation);
+// A break or stop signal recorded before a host call is that call's
+// failure. Asked before every read and write, so it is built in where asked.
+inline bool Interrupted(FailedOperation operation)
+{
+    std::uint16_t code = InterruptionCode();
+    if (code != 0)
+        SetErrorCode(code, operation);
+    return code != 0;
+}
 
 // The buffer holds nothing, and no line end.
 inline void ResetBuffer(TextFile& file)
@@ -46,10 +54,5 @@ void StartWriting(TextFile& file, int handle, WritingStart start);
 
 // A file open for writing is kept for a stop to settle until it is closed.
 void RegisterWriting(TextFile& file);
-void UnregisterWriting(TextFile& file);
-
-// Passes the whole buffer on; a partial failure cuts the file back to its
-// last whole line. False after a failure, which sets its code.
-bool Flush(TextFile& file);
 
 } // namespace text_file_internals

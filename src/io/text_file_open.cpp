@@ -1,5 +1,5 @@
-// Naming, opening and closing text files, and where a catalogue's writing
-// starts: the two-step openings and the Ctrl-Z rule.
+// Naming and opening text files, and where a catalogue's writing starts:
+// the two-step openings, the Ctrl-Z rule and the missing line end.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -243,21 +243,4 @@ void StartAppending(TextFile& file)
     if (ErrorPending() || file.mode != FileMode::WritingNotStarted)
         return;
     StartOrClose(file, file.is_device ? WritingStart() : ApplyCtrlZRule(file, file.handle));
-}
-
-void CloseFile(TextFile& file)
-{
-    if (ErrorPending())
-        return;
-    if (file.mode == FileMode::Closed)
-        return;
-    if (file.mode == FileMode::Writing && !Flush(file))
-        return; // the stop that follows settles the file
-    UnregisterWriting(file);
-    int result = close(file.handle);
-    file.handle = -1;
-    file.mode = FileMode::Closed;
-    // After EINTR the descriptor is closed all the same on Linux.
-    if (result != 0 && errno != EINTR)
-        FailWithHostError(errno, file, OperationClose);
 }

@@ -1,6 +1,7 @@
 // Writing a text file through its 128-byte buffer: the ledger of the line
 // ends the buffer holds, the cut back to the last whole line after a write
-// that failed half way, and the settling of every file at a stop.
+// that failed half way, the closing, and the settling of every file at a
+// stop.
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -89,6 +90,24 @@ std::size_t WriteBuffered(TextFile& file, std::size_t count, bool stopping = fal
     return written;
 }
 
+// Passes the whole buffer on; a partial failure cuts the file back to its
+// last whole line. False after a failure, which sets its code.
+bool Flush(TextFile& file)
+{
+    if (file.end == 0)
+        return true;
+    std::size_t written = WriteBuffered(file, file.end);
+    if (written < file.end) {
+        CutBackToWholeLines(file, file.buffer_offset + static_cast<std::int64_t>(written));
+        return false;
+    }
+    if (file.line_end_count > 0)
+        file.whole_lines_end = file.buffer_offset + file.line_ends[file.line_end_count - 1];
+    file.buffer_offset += static_cast<std::int64_t>(file.end);
+    ResetBuffer(file);
+    return true;
+}
+
 void AppendBytes(TextFile& file, std::string_view text)
 {
     while (!text.empty()) {
@@ -113,6 +132,14 @@ bool ReadyToWrite(TextFile& file)
     return true;
 }
 
+void UnregisterWriting(TextFile& file)
+{
+    for (TextFile*& slot : writing_files) {
+        if (slot == &file)
+            slot = nullptr;
+    }
+}
+
 } // namespace
 
 namespace text_file_internals {
@@ -124,14 +151,6 @@ void RegisterWriting(TextFile& file)
             slot = &file;
             return;
         }
-    }
-}
-
-void UnregisterWriting(TextFile& file)
-{
-    for (TextFile*& slot : writing_files) {
-        if (slot == &file)
-            slot = nullptr;
     }
 }
 
@@ -148,22 +167,6 @@ void StartWriting(TextFile& file, int handle, WritingStart start)
     std::memcpy(file.buffer, missing.data(), missing.size());
     file.end = missing.size();
     RegisterWriting(file);
-}
-
-bool Flush(TextFile& file)
-{
-    if (file.end == 0)
-        return true;
-    std::size_t written = WriteBuffered(file, file.end);
-    if (written < file.end) {
-        CutBackToWholeLines(file, file.buffer_offset + static_cast<std::int64_t>(written));
-        return false;
-    }
-    if (file.line_end_count > 0)
-        file.whole_lines_end = file.buffer_offset + file.line_ends[file.line_end_count - 1];
-    file.buffer_offset += static_cast<std::int64_t>(file.end);
-    ResetBuffer(file);
-    return true;
 }
 
 } // namespace text_file_internals
@@ -194,6 +197,23 @@ void PassOnBuffer(TextFile& file)
 {
     if (ReadyToWrite(file))
         Flush(file);
+}
+
+void CloseFile(TextFile& file)
+{
+    if (ErrorPending())
+        return;
+    if (file.mode == FileMode::Closed)
+        return;
+    if (file.mode == FileMode::Writing && !Flush(file))
+        return; // the stop that follows settles the file
+    UnregisterWriting(file);
+    int result = close(file.handle);
+    file.handle = -1;
+    file.mode = FileMode::Closed;
+    // After EINTR the descriptor is closed all the same on Linux.
+    if (result != 0 && errno != EINTR)
+        FailWithHostError(errno, file, OperationClose);
 }
 
 void SettleFilesOnStop()

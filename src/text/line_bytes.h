@@ -38,9 +38,10 @@ namespace line_bytes_detail {
 // line end and, when ascii_only, no byte beyond ASCII. A line is mostly
 // such a run, so it is searched many bytes at a time for a byte below a
 // blank (where the line ends hide) or beyond ASCII, and only a block that
-// holds one is looked at byte by byte.
+// holds one is looked at byte by byte. It is the reader's inner loop, so
+// it is built into the loop that calls it rather than called.
 template <bool ascii_only>
-std::size_t RunLength(const unsigned char* bytes, std::size_t count)
+[[gnu::always_inline]] inline std::size_t RunLength(const unsigned char* bytes, std::size_t count)
 {
     constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080, Blanks = Ones * ' ';
     auto stops = [](unsigned char byte) {
@@ -84,14 +85,14 @@ std::size_t RunLength(const unsigned char* bytes, std::size_t count)
 
 // The length of the run at the start of bytes (at most count) that holds no
 // line end.
-inline std::size_t LineRunLength(const unsigned char* bytes, std::size_t count)
+[[gnu::always_inline]] inline std::size_t LineRunLength(const unsigned char* bytes, std::size_t count)
 {
     return line_bytes_detail::RunLength<false>(bytes, count);
 }
 
 // The length of the run at the start of bytes (at most count) that holds no
 // line end and no byte beyond ASCII.
-inline std::size_t AsciiLineRunLength(const unsigned char* bytes, std::size_t count)
+[[gnu::always_inline]] inline std::size_t AsciiLineRunLength(const unsigned char* bytes, std::size_t count)
 {
     return line_bytes_detail::RunLength<true>(bytes, count);
 }
