@@ -95,11 +95,12 @@ void OpenForAppendUnstarted(TextFile& file);
 void StartAppending(TextFile& file);
 
 // The next line of a source text, without its line end, which is a CR, an
-// LF or CR LF. A line whose first 1,020 bytes are UTF-8 beyond ASCII comes
-// in code page 437 (cp437.h); its first capacity characters are kept. A
-// UTF-8 byte order mark that starts the file is passed over. After a
-// Ctrl-Z or the end of the file every line is empty. A failed read sets its
-// code and yields what was collected.
+// LF or CR LF. A line whose first 1,020 bytes are UTF-8 beyond ASCII, with
+// no C1 control, comes in code page 437 (cp437.h); any other line comes as
+// its bytes. Its first capacity characters are kept. A UTF-8 byte order
+// mark that starts the file is passed over. After a Ctrl-Z or the end of
+// the file every line is empty. A failed read sets its code and yields what
+// was collected.
 Text ReadLine(TextFile& file, std::size_t capacity = MaxTextLength);
 
 // The next byte, taken, or -1 at the end of the file or after a failed read,
