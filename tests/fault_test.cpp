@@ -41,7 +41,13 @@ TEST_F(FaultTest, AFileSizeLimitAtEveryByteLeavesWholeLines)
     };
     for (const auto& o : olds) {
         const std::string run = o.mended + complete;
-        for (std::size_t room = 0; room <= run.size(); ++room) {
+        // Past the run's first line and the buffer that carries it, a
+        // mended run is cut as any other, and those rooms are swept above:
+        // it jumps from there to the room for all of it.
+        const std::size_t last_mended_room =
+            o.mended.empty() ? std::string::npos : run.find("\r\n", o.mended.size()) + 2 + 128;
+        ASSERT_TRUE(o.mended.empty() || last_mended_room < run.size());
+        for (std::size_t room = 0; room <= run.size(); room = room == last_mended_room ? run.size() : room + 1) {
             std::string context = std::string(o.name) + ", room for " + std::to_string(room) + " bytes";
             chmod(catalogue.c_str(), 0644);
             WriteBytes(catalogue, o.old);

@@ -164,7 +164,8 @@ void StartWriting(TextFile& file, int handle, WritingStart start)
     // The mended line end is this run's own: it is no whole line of the
     // run's, so a stop before the first one cuts it away with the rest.
     std::string_view missing = file.is_device ? std::string_view() : MissingLineEnd(start.last_byte);
-    std::memcpy(file.buffer, missing.data(), missing.size());
+    if (!missing.empty())
+        std::memcpy(file.buffer, missing.data(), missing.size());
     file.end = missing.size();
     RegisterWriting(file);
 }
