@@ -12,6 +12,7 @@
 #include "mirvel_version.h"
 #include "text/ascii.h"
 #include "text/cp437.h"
+#include "text/dos_path.h"
 
 namespace {
 
@@ -145,24 +146,17 @@ void ReadDiskRange(const std::string& typed, Query& query)
         BadValue("--disk", typed, "the first disk of the range is above the last");
 }
 
-// The catalogue as mirvel's /D takes it: a drive letter stands for the
-// directory in MIRVEL_DRIVE_<LETTER>, and backslashes are separators.
-// Empty when the drive has no directory.
+// The catalogue as mirvel's /D takes it (dos_path.h). Empty when the drive
+// has no directory; its variable is then drive_variable.
 std::string HostPathOf(const std::string& dos_path, std::string& drive_variable)
 {
-    std::string rest = dos_path;
-    std::string directory;
-    if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
-        char letter = AsciiUpper(rest[0]);
-        drive_variable = fmt::format("MIRVEL_DRIVE_{}", letter);
-        const char* value = std::getenv(drive_variable.c_str());
-        if (value == nullptr || *value == '\0')
-            return {};
-        directory = std::string(value) + "/";
-        rest.erase(0, 2);
-    }
-    std::replace(rest.begin(), rest.end(), '\\', '/');
-    return directory + rest;
+    DosPath path = ParseDosPath(dos_path, [](const char* name) -> const char* { return std::getenv(name); });
+    drive_variable = path.drive_variable;
+    if (path.drive_missing)
+        return {};
+    std::string host_path(path.host_length, '\0');
+    WriteHostPath(path, host_path.data());
+    return host_path;
 }
 
 std::string CatalogueOf(const CLI::Option* given, const std::string& typed)
