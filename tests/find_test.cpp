@@ -350,6 +350,13 @@ TEST(FindOptions, BadValuesAreErrorsNamingTheOptionAndTheValue)
         {{"--subject=a\xC3"}, "--subject 'a\\xC3': not UTF-8"},
         {{"f\xE9r"}, "WORD 'f\\xE9r': not UTF-8"},
         {{"--latest", "f\xE9r"}, "WORD 'f\\xE9r': not UTF-8"},
+        // A value is named for its option however it is given; after --color
+        // (whose value follows only an "=") and after "--" comes a word, and
+        // an option whose own name is not UTF-8 names no option.
+        {{"-cafu\xFF"}, "-c 'afu\\xFF': not UTF-8 (the byte \\xFF)"},
+        {{"--color", "\xFF"}, "WORD '\\xFF': not UTF-8"},
+        {{"--", "--from", "\xFF"}, "WORD '\\xFF': not UTF-8"},
+        {{"--fr\xFFom=abc"}, "WORD '--fr\\xFFom=abc': not UTF-8 (the byte \\xFF)"},
         {{"f€r"}, "WORD 'f€r': '€' has no code page 437 character"},
         {{"--disks", "--duplicates"}, "--disks and --duplicates"},
     };
@@ -372,6 +379,21 @@ TEST(FindOptions, BadValuesAreErrorsNamingTheOptionAndTheValue)
     ProcessResult empty_catalogue = RunFind({"-c", ""});
     EXPECT_EQ(empty_catalogue.exit_status, 2);
     EXPECT_NE(empty_catalogue.errors.find("-c '': an empty value"), std::string::npos) << empty_catalogue.errors;
+}
+
+TEST(FindOptions, AfterTwoDashesEveryArgumentIsAWord)
+{
+    TemporaryDirectory directory;
+    std::string catalogue = directory / "afu.txt";
+    WriteBytes(catalogue,
+        "0012 A.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSmit --color und --from=\r\n"
+        "0012 B.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSmit --color=auto\r\n"
+        "----- Do 05.08.93 -----\r\n");
+    ProcessResult result = RunFind({"-c", catalogue, "--format", "tsv", "--", "--color", "--from="});
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.output,
+        "disk\tname\tkind\tfrom\tto\troute\tdate\tinfo\tsubject\trun_date\tline\n"
+        "12\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tmit --color und --from=\t1993-08-05\t1\n");
 }
 
 TEST(FindOptions, TheCatalogueAsMirvelsSlashDTakesIt)
