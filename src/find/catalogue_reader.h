@@ -18,7 +18,8 @@ struct CatalogueReader {
     // (standard input's offset when it came) and end (where the text ended
     // when it was measured).
     bool regular = false;
-    std::uint64_t start = 0, end = 0;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
     // What cannot be read twice: its lines kept on the first pass, each
     // ended by LF, for the passes after it.
     bool keeps_lines = false;
