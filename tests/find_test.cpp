@@ -76,45 +76,48 @@ protected:
 
 TEST_F(FindTest, AnswersWhichDiskHoldsAText)
 {
+    // Runs 1 and 2 hold disk 12, run 3 disk 13; run 2 lacks MSG0816.TXT
+    // and holds NEU.TXT, the one entry with umlauts.
     const struct {
         const char* name;
         std::vector<std::string> arguments;
         int status;
-        std::string output; // or, when empty, count lines
-        std::size_t lines;
+        std::string rows; // the disk and name of each entry shown, in order
     } cases[] = {
-        {"the message from QQ2CD to QQ1ABC about AO-13",
-            {"--from", "qq2cd", "--to", "QQ1ABC", "AO-13", "--format", "tsv"}, 0, "", 4},
-        {"a message gone from the disk's last run", {"--from", "QQ7MN", "--latest", "--disk", "12"}, 1, "", 0},
-        {"the same without --latest: the old run still holds it", {"--from", "QQ7MN", "--disk", "12", "--count"}, 0,
-            "1\n", 1},
-        {"on disk 12's first run and on disk 13", {"--from", "QQ7MN", "--count"}, 0, "2\n", 1},
-        {"umlauts typed in UTF-8, either case", {"für", "--count"}, 0, "1\n", 1},
-        {"umlauts upper-cased", {"FÜR", "--subject", "grüße", "--count"}, 0, "1\n", 1},
-        {"every entry about AO-13", {"ao-13", "--count"}, 0, "10\n", 1},
-        {"wildcards on a whole field", {"--from", "QQ*", "--kind", "mail", "--latest", "--count"}, 0, "4\n", 1},
-        {"a route", {"--route", "qq0xyz", "--disk", "13", "--count"}, 0, "2\n", 1},
-        {"a disk range and a kind", {"--disk", "12-13", "--kind", "cluster", "--count"}, 0, "3\n", 1},
-        {"a name", {"--name", "jas*.txt", "--count"}, 0, "3\n", 1},
-        {"dates", {"--since", "1993-08-07", "--until", "07.08.93", "--count"}, 0, "2\n", 1},
-        {"disks, counted", {"--disks", "--count"}, 0, "2\n", 1},
-        {"what is kept twice, counted", {"--duplicates", "--latest", "--count"}, 0, "6\n", 1},
-        {"nothing", {"no-such-word"}, 1, "", 0},
-        {"a character code page 437 lacks", {"f€r"}, 2, "", 0},
-        {"a bad date", {"--since", "yesterday"}, 2, "", 0},
-        {"an unknown option", {"--colour"}, 2, "", 0},
+        {"the message from QQ2CD to QQ1ABC about AO-13", {"--from", "qq2cd", "--to", "QQ1ABC", "AO-13"}, 0,
+            "12 MSG0815.TXT\n12 MSG0815.TXT\n13 MSG0815.TXT\n"},
+        {"a message gone from the disk's last run", {"--from", "QQ7MN", "--latest", "--disk", "12"}, 1, ""},
+        {"the same without --latest: the old run still holds it", {"--from", "QQ7MN", "--disk", "12"}, 0,
+            "12 MSG0816.TXT\n"},
+        {"on disk 12's first run and on disk 13", {"--from", "QQ7MN"}, 0, "12 MSG0816.TXT\n13 MSG0816.TXT\n"},
+        {"umlauts typed in UTF-8, either case", {"für"}, 0, "12 NEU.TXT\n"},
+        {"umlauts upper-cased", {"FÜR", "--subject", "grüße"}, 0, "12 NEU.TXT\n"},
+        {"every entry about AO-13", {"ao-13"}, 0,
+            "12 JASLIST.TXT\n12 CLUSTER.TXT\n12 MSG0815.TXT\n"
+            "12 NEU.TXT\n12 JASLIST.TXT\n12 CLUSTER.TXT\n12 MSG0815.TXT\n"
+            "13 JASLIST.TXT\n13 CLUSTER.TXT\n13 MSG0815.TXT\n"},
+        {"wildcards on a whole field", {"--from", "QQ*", "--kind", "mail", "--latest"}, 0,
+            "12 NEU.TXT\n12 MSG0815.TXT\n13 MSG0816.TXT\n13 MSG0815.TXT\n"},
+        {"a route", {"--route", "qq0xyz", "--disk", "13"}, 0, "13 MSG0816.TXT\n13 MSG0815.TXT\n"},
+        {"a disk range and a kind", {"--disk", "12-13", "--kind", "cluster"}, 0,
+            "12 CLUSTER.TXT\n12 CLUSTER.TXT\n13 CLUSTER.TXT\n"},
+        {"a name", {"--name", "jas*.txt"}, 0, "12 JASLIST.TXT\n12 JASLIST.TXT\n13 JASLIST.TXT\n"},
+        {"dates", {"--since", "1993-08-07", "--until", "07.08.93"}, 0, "12 MSG0816.TXT\n13 MSG0816.TXT\n"},
+        {"nothing", {"no-such-word"}, 1, ""},
+        {"a character code page 437 lacks", {"f€r"}, 2, ""},
+        {"a bad date", {"--since", "yesterday"}, 2, ""},
+        {"an unknown option", {"--colour"}, 2, ""},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> arguments = {"-c", catalogue};
+        std::vector<std::string> arguments = {"-c", catalogue, "--format", "tsv"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         ProcessResult result = RunFind(arguments);
         EXPECT_EQ(result.exit_status, c.status) << c.name << ": " << result.errors;
-        if (!c.output.empty())
-            EXPECT_EQ(result.output, c.output) << c.name;
-        else if (c.status != 2)
-            EXPECT_EQ(LineCount(result.output), c.lines) << c.name << ":\n" << result.output;
+        EXPECT_EQ(TsvColumns(result.output, {"disk", "name"}), c.rows) << c.name;
         if (c.status == 2)
             EXPECT_EQ(LineCount(result.errors), 1u) << c.name << ": one line naming the reason: " << result.errors;
+        else
+            EXPECT_EQ(result.errors, "") << c.name;
     }
 }
 
@@ -135,10 +138,13 @@ TEST_F(FindTest, FieldsRunsAndLines)
         "disk\truns\tentries\trun_date\tmail\tjas\tcluster\n"
         "12\t2\t4\t2004-03-07\t2\t1\t1\n"
         "13\t1\t4\t2004-03-07\t2\t1\t1\n");
+    EXPECT_EQ(RunFind({"-c", catalogue, "--disks", "--count"}).output, "2\n");
     // Kept twice: what disk 12's last run and disk 13 both hold.
     ProcessResult twice = RunFind({"-c", catalogue, "--duplicates", "--latest", "--format", "tsv"});
     EXPECT_EQ(twice.exit_status, 0);
-    EXPECT_EQ(LineCount(twice.output), 1u + 6u) << twice.output;
+    EXPECT_EQ(TsvColumns(twice.output, {"group", "disk", "name"}),
+        "1 12 JASLIST.TXT\n1 13 JASLIST.TXT\n2 12 CLUSTER.TXT\n2 13 CLUSTER.TXT\n3 12 MSG0815.TXT\n3 13 MSG0815.TXT\n");
+    EXPECT_EQ(RunFind({"-c", catalogue, "--duplicates", "--latest", "--count"}).output, "6\n");
 
     // The JAS listing's year is the year of the run.
     ProcessResult jas = RunFind({"-c", catalogue, "--kind", "jas", "--disk", "13", "--format", "jsonl"});
@@ -227,16 +233,7 @@ TEST(FindCatalogues, FindHoldsAgainstBadCatalogues)
         chmod(path.c_str(), 0444);
         ProcessResult result = RunFind({"-c", path, "--format", "tsv"});
         EXPECT_EQ(result.exit_status, c.status) << c.name;
-        std::string subjects;
-        std::istringstream lines(result.output);
-        std::string line;
-        std::getline(lines, line); // the header
-        while (std::getline(lines, line)) {
-            std::size_t end = line.rfind('\t', line.rfind('\t') - 1);
-            std::size_t start = line.rfind('\t', end - 1) + 1;
-            subjects += line.substr(start, end - start) + "\n";
-        }
-        EXPECT_EQ(subjects, c.output) << c.name;
+        EXPECT_EQ(TsvColumns(result.output, {"subject"}), c.output) << c.name;
         if (c.errors.empty())
             EXPECT_EQ(result.errors, "") << c.name;
         else
