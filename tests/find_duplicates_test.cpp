@@ -47,19 +47,23 @@ TEST(FindDuplicates, WhichEntriesMakeAGroupAndInWhatOrder)
         std::string output; // the whole TSV answer; none: status 1
     } cases[] = {
         {"one text on two disks", Line({}) + Closing + Line({.disk = "0013", .name = "B.TXT"}) + Closing, {},
-            Header + "1\t12\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t1\n"
-                     "1\t13\tB.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t3\n"},
+            Header +
+                "1\t12\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t1\n"
+                "1\t13\tB.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t3\n"},
         {"twice on one disk is no group", Line({}) + Line({.name = "B.TXT"}) + Closing, {}, ""},
         {"the group holds every entry of its key, two of one disk among them",
             Line({}) + Line({.name = "B.TXT"}) + Closing + Line({.disk = "0013"}) + Closing, {},
-            Header + "1\t12\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t1\n"
-                     "1\t12\tB.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t2\n"
-                     "1\t13\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t4\n"},
+            Header +
+                "1\t12\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t1\n"
+                "1\t12\tB.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t2\n"
+                "1\t13\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t4\n"},
         {"the name, the route and the info are no part of the key",
-            Line({}) + Closing + Line({.disk = "0013", .name = "B.TXT", .route = "QQ9ABC", .info = "712 TEC"}) + Closing,
+            Line({}) + Closing + Line({.disk = "0013", .name = "B.TXT", .route = "QQ9ABC", .info = "712 TEC"}) +
+                Closing,
             {},
-            Header + "1\t12\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t1\n"
-                     "1\t13\tB.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ9ABC\t1993-08-06\t712 TEC\tBahndaten\t1993-08-05\t3\n"},
+            Header +
+                "1\t12\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t1\n"
+                "1\t13\tB.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ9ABC\t1993-08-06\t712 TEC\tBahndaten\t1993-08-05\t3\n"},
         {"the sender, the addressee, the date and the subject are, to the byte",
             Line({}) + Closing + Line({.disk = "0013", .from = "QQ3CD"}) + Line({.disk = "0013", .to = "QQ1ABD"}) +
                 Line({.disk = "0013", .date = "07.08.93"}) + Line({.disk = "0013", .subject = "BAHNDATEN"}) + Closing,
@@ -69,31 +73,35 @@ TEST(FindDuplicates, WhichEntriesMakeAGroupAndInWhatOrder)
             {}, ""},
         {"the date as written, even of a day that does not exist",
             Line({.date = "29.02.93"}) + Closing + Line({.disk = "0013", .date = "29.02.93"}) + Closing, {},
-            Header + "1\t12\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t\t711 AMS\tBahndaten\t1993-08-05\t1\n"
-                     "1\t13\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t\t711 AMS\tBahndaten\t1993-08-05\t3\n"},
+            Header +
+                "1\t12\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t\t711 AMS\tBahndaten\t1993-08-05\t1\n"
+                "1\t13\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t\t711 AMS\tBahndaten\t1993-08-05\t3\n"},
         {"blanks after the subject do not count",
             Line({.subject = "Bahndaten  "}) + Closing + Line({.disk = "0013"}) + Closing, {},
-            Header + "1\t12\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t1\n"
-                     "1\t13\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t3\n"},
+            Header +
+                "1\t12\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t1\n"
+                "1\t13\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t3\n"},
         {"groups in the order of their first entries, each in the catalogue's order",
             Line({.name = "Y.TXT", .subject = "Y"}) + Line({.name = "X.TXT", .subject = "X"}) + Closing +
                 Line({.disk = "0013", .name = "X.TXT", .subject = "X"}) + Line({.disk = "0014", .subject = "Z"}) +
                 Closing + Line({.disk = "0014", .name = "Y.TXT", .subject = "Y"}) +
                 Line({.disk = "0015", .subject = "Z"}) + Closing,
             {},
-            Header + "1\t12\tY.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tY\t1993-08-05\t1\n"
-                     "1\t14\tY.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tY\t\t7\n"
-                     "2\t12\tX.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tX\t1993-08-05\t2\n"
-                     "2\t13\tX.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tX\t\t4\n"
-                     "3\t14\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tZ\t1993-08-05\t5\n"
-                     "3\t15\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tZ\t1993-08-05\t8\n"},
+            Header +
+                "1\t12\tY.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tY\t1993-08-05\t1\n"
+                "1\t14\tY.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tY\t\t7\n"
+                "2\t12\tX.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tX\t1993-08-05\t2\n"
+                "2\t13\tX.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tX\t\t4\n"
+                "3\t14\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tZ\t1993-08-05\t5\n"
+                "3\t15\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tZ\t1993-08-05\t8\n"},
         // The other conditions choose the entries; the groups are formed
         // among those alone.
         {"only entries that meet the query",
             Line({}) + Closing + Line({.disk = "0013"}) + Closing + Line({.disk = "0014"}) + Closing,
             {"--disk", "13-14"},
-            Header + "1\t13\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t3\n"
-                     "1\t14\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t5\n"},
+            Header +
+                "1\t13\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t3\n"
+                "1\t14\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tBahndaten\t1993-08-05\t5\n"},
         {"no group left where the query keeps one disk", Line({}) + Closing + Line({.disk = "0013"}) + Closing,
             {"--disk", "12"}, ""},
         {"with --latest, a disk's earlier runs do not count",

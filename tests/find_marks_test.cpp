@@ -46,16 +46,17 @@ TEST(FindMarks, EveryMatchIsMarkedAndOverlappingOnesAreJoined)
         {"the subject text and a word apart", {"--subject", "fuer", "bahn"},
             row + Marked("Bahn") + "daten AO-13 " + Marked("fuer") + " AO-13 AAAAA für\n"},
         {"an umlaut, marked whole in UTF-8", {"FÜR"}, row + "Bahndaten AO-13 fuer AO-13 AAAAA " + Marked("für") + "\n"},
-        {"a word in the name and the addresses, the columns kept",
-            {"qq"},
+        {"a word in the name and the addresses, the columns kept", {"qq"},
             "   12  MSG0815.TXT   mail     " + Marked("QQ") + "2CD     " + Marked("QQ") + "1ABC    " + Marked("QQ") +
                 "0XYZ    1993-08-06  Bahndaten AO-13 fuer AO-13 AAAAA für\n"},
         {"a field a pattern matched, whole, a word inside it as well", {"--from", "qq2*", "2c"},
-            "   12  MSG0815.TXT   mail     " + Marked("QQ2CD") + "     QQ1ABC    QQ0XYZ    1993-08-06  "
-                                                                     "Bahndaten AO-13 fuer AO-13 AAAAA für\n"},
+            "   12  MSG0815.TXT   mail     " + Marked("QQ2CD") +
+                "     QQ1ABC    QQ0XYZ    1993-08-06  "
+                "Bahndaten AO-13 fuer AO-13 AAAAA für\n"},
         {"never the disk, the kind or the date", {"12", "--name", "msg*"},
-            "   12  " + Marked("MSG0815.TXT") + "   mail     QQ2CD     QQ1ABC    QQ0XYZ    1993-08-06  "
-                                                   "Bahndaten AO-13 fuer AO-13 AAAAA für\n"},
+            "   12  " + Marked("MSG0815.TXT") +
+                "   mail     QQ2CD     QQ1ABC    QQ0XYZ    1993-08-06  "
+                "Bahndaten AO-13 fuer AO-13 AAAAA für\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"-c", catalogue, "--color=always"};

@@ -66,10 +66,7 @@ const CLI::Option* ValueOption(const CLI::App& app, std::string_view name)
 // An option shown as NAME[=VALUE], like grep's --color: its value follows
 // only an "=", so the argument after it stays a word, and alone it means
 // its default.
-bool ValueOnlyAfterEquals(const CLI::Option& option)
-{
-    return option.get_option_text().starts_with("[=");
-}
+bool ValueOnlyAfterEquals(const CLI::Option& option) { return option.get_option_text().starts_with("[="); }
 
 // An argument as the parse takes it: the value it gives (its whole text
 // for a word) and the option the value is for, or "WORD". An option that
