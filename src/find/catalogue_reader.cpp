@@ -73,17 +73,21 @@ std::uint64_t TextEnd(const CatalogueReader& reader, std::uint64_t size)
     return size - tail + TextLength(std::string_view(last, got));
 }
 
-// A run of mirvel holds the catalogue under an exclusive lock while it
-// writes. Shared, the lock is only held while the text's end is learnt:
-// what lies before it no run changes, and a query whose output waits never
-// holds up a run.
-void MeasureUnderLock(CatalogueReader& reader)
+// Where the text of a regular file ends. A run of mirvel holds the
+// catalogue under an exclusive lock while it writes; a catalogue opened
+// here is measured under a shared lock, held only while the text's end is
+// learnt: what lies before it no run changes, and a query whose output
+// waits never holds up a run. A standard input is read as it stands.
+void MeasureText(CatalogueReader& reader, bool under_lock)
 {
-    int locked = flock(reader.handle, LOCK_SH | LOCK_NB);
-    if (locked != 0 && errno == EWOULDBLOCK) {
-        if (IsTerminal(STDERR_FILENO))
-            fmt::print(stderr, "mirvel-find: {}: waiting for a run of mirvel to finish\n", reader.name);
-        locked = Retried([&] { return flock(reader.handle, LOCK_SH); });
+    int locked = -1;
+    if (under_lock) {
+        locked = flock(reader.handle, LOCK_SH | LOCK_NB);
+        if (locked != 0 && errno == EWOULDBLOCK) {
+            if (IsTerminal(STDERR_FILENO))
+                fmt::print(stderr, "mirvel-find: {}: waiting for a run of mirvel to finish\n", reader.name);
+            locked = Retried([&] { return flock(reader.handle, LOCK_SH); });
+        }
     }
     // A file system without locks: read as it stands.
     struct stat status;
@@ -246,14 +250,12 @@ CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
     if (S_ISDIR(status.st_mode))
         StopWithError(reader, EISDIR);
     reader.regular = S_ISREG(status.st_mode);
-    if (reader.regular && standard_input) {
+    if (reader.regular) {
         // A standard input that is a file keeps its offset: the text starts
-        // there, on every pass. Nobody else's lock is waited for on it.
-        off_t here = lseek(reader.handle, 0, SEEK_CUR);
+        // there, on every pass.
+        off_t here = standard_input ? lseek(reader.handle, 0, SEEK_CUR) : 0;
         reader.start = here > 0 ? static_cast<std::uint64_t>(here) : 0;
-        reader.end = std::max(reader.start, TextEnd(reader, static_cast<std::uint64_t>(status.st_size)));
-    } else if (reader.regular) {
-        MeasureUnderLock(reader);
+        MeasureText(reader, !standard_input);
     }
     // A pipe that holds more takes fewer turns between its writer and us.
     if (S_ISFIFO(status.st_mode))

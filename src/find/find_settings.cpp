@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fmt/format.h>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "find/cp437_text.h"
@@ -53,34 +55,71 @@ std::size_t FirstNonUtf8(std::string_view text)
     return std::string_view::npos;
 }
 
-// An option whose value is the next argument.
-bool TakesValue(std::string_view argument)
+// The option an argument names ("-c", "--from") when it takes a value.
+const CLI::Option* ValueOption(const CLI::App& app, std::string_view name)
 {
-    for (std::string_view option : {"-c", "--catalogue", "--from", "--to", "--route", "--subject", "--disk", "--name",
-             "--kind", "--since", "--until", "--format"}) {
-        if (argument == option)
-            return true;
+    if (!name.starts_with('-'))
+        return nullptr;
+    const CLI::Option* option = app.get_option_no_throw(std::string(name));
+    return option != nullptr && option->get_items_expected_max() > 0 ? option : nullptr;
+}
+
+// An option shown as NAME[=VALUE], like grep's --color: its value follows
+// only an "=", so the argument after it stays a word, and alone it means
+// its default.
+bool ValueOnlyAfterEquals(const CLI::Option& option) { return option.get_option_text().starts_with("[="); }
+
+// An argument as the parse takes it: the value it gives (its whole text
+// for a word) and the option the value is for, or "WORD". An option that
+// takes its value from the next argument gives none itself.
+struct ArgumentValue {
+    std::string_view typed;
+    std::string_view option;
+    std::string_view value;
+};
+
+// After "--" every argument is a word; an option that takes a value takes
+// the next argument, or what follows its name ("--from=CALL", "-cFILE").
+std::vector<ArgumentValue> ArgumentValues(const CLI::App& app, int argc, char** argv)
+{
+    std::vector<ArgumentValue> values;
+    std::string_view taking; // the option whose value comes next
+    bool words_only = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view typed = argv[i];
+        ArgumentValue argument = {typed, "WORD", typed};
+        std::size_t equals = typed.find('=');
+        if (!taking.empty()) {
+            argument.option = std::exchange(taking, {});
+        } else if (words_only || !typed.starts_with('-')) {
+        } else if (typed == "--") {
+            words_only = true;
+            argument = {typed, typed, {}};
+        } else if (typed.starts_with("--") && equals != std::string_view::npos) {
+            argument = {typed, typed.substr(0, equals), typed.substr(equals + 1)};
+        } else if (const CLI::Option* option = ValueOption(app, typed)) {
+            if (!ValueOnlyAfterEquals(*option))
+                taking = typed;
+            argument = {typed, typed, {}};
+        } else if (!typed.starts_with("--") && ValueOption(app, typed.substr(0, 2))) {
+            argument = {typed, typed.substr(0, 2), typed.substr(2)};
+        }
+        values.push_back(argument);
     }
-    return false;
+    return values;
 }
 
 // Every argument must be UTF-8: it is named as what it is, its bad byte
-// shown escaped.
-void CheckUtf8(int argc, char** argv)
+// shown escaped. An option's name that is not UTF-8 names no option.
+void CheckUtf8(const std::vector<ArgumentValue>& arguments)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        std::size_t bad = FirstNonUtf8(argument);
-        if (bad == std::string_view::npos)
+    for (ArgumentValue argument : arguments) {
+        if (FirstNonUtf8(argument.typed) == std::string_view::npos)
             continue;
-        std::string_view option = i > 1 && TakesValue(argv[i - 1]) ? std::string_view(argv[i - 1]) : "WORD";
-        if (argument.starts_with("--") && argument.find('=') != std::string_view::npos) {
-            option = argument.substr(0, argument.find('='));
-            argument = argument.substr(argument.find('=') + 1);
-            bad = FirstNonUtf8(argument);
-        }
-        StopFind(fmt::format("{} '{}': not UTF-8 (the byte \\x{:02X})", option, Shown(argument),
-            static_cast<unsigned char>(argument[bad])));
+        if (FirstNonUtf8(argument.value) == std::string_view::npos)
+            argument = {argument.typed, "WORD", argument.typed};
+        StopFind(fmt::format("{} '{}': not UTF-8 (the byte \\x{:02X})", argument.option, Shown(argument.value),
+            static_cast<unsigned char>(argument.value[FirstNonUtf8(argument.value)])));
     }
 }
 
@@ -204,26 +243,40 @@ Value ChoiceOf(std::string_view option, const std::string& typed, const std::map
     BadValue(option, typed, fmt::format("not one of {}", names));
 }
 
-// --color alone means auto, as in grep; its value follows only after "=",
-// so the word after a bare --color stays a word of the query. "--from=" is
-// an empty value, which CLI11 would take from the next argument instead.
-std::vector<std::string> Arguments(int argc, char** argv)
+// What CLI11 is given: an option shown as NAME[=VALUE] alone becomes
+// NAME=DEFAULT. "--from=" is an empty value, which CLI11 would take from
+// the next argument instead.
+std::vector<std::string> ParsedArguments(const CLI::App& app, const std::vector<ArgumentValue>& arguments)
 {
-    std::vector<std::string> arguments;
-    for (int i = argc - 1; i >= 1; --i) {
-        std::string_view argument = argv[i];
-        if (argument.ends_with('=') && (TakesValue(argument.substr(0, argument.size() - 1)) || argument == "--color="))
-            BadValue(argument.substr(0, argument.size() - 1), "", "an empty value");
-        arguments.push_back(argument == "--color" ? "--color=auto" : argv[i]);
+    std::vector<std::string> parsed;
+    for (auto argument = arguments.rbegin(); argument != arguments.rend(); ++argument) {
+        const CLI::Option* option = ValueOption(app, argument->option);
+        std::string_view typed = argument->typed;
+        if (option != nullptr && typed.ends_with('=') && typed.substr(0, typed.size() - 1) == argument->option)
+            BadValue(argument->option, "", "an empty value");
+        if (option != nullptr && typed == argument->option && ValueOnlyAfterEquals(*option))
+            parsed.push_back(fmt::format("{}={}", typed, option->get_default_str()));
+        else
+            parsed.emplace_back(typed);
     }
-    return arguments; // in reverse, as CLI11 takes them
+    return parsed; // in reverse, as CLI11 takes them
 }
+
+// CLI11's help, but that an option's own text (--color's "[=WHEN]")
+// follows its name without a blank, as the value follows the "=".
+struct HelpFormatter final : CLI::Formatter {
+    std::string make_option_opts(const CLI::Option* option) const override
+    {
+        if (!option->get_option_text().empty())
+            return option->get_option_text();
+        return CLI::Formatter::make_option_opts(option);
+    }
+};
 
 } // namespace
 
 CommandLine ReadCommandLine(int argc, char** argv)
 {
-    CheckUtf8(argc, argv);
     CommandLine command_line;
     FindSettings& settings = command_line.settings;
     Query& query = settings.query;
@@ -269,21 +322,19 @@ CommandLine ReadCommandLine(int argc, char** argv)
     AddChoice(app, "--color", color, color_whens,
         "mark the matched text in the table: never, always, or auto (the default, and --color alone): when standard "
         "output is a terminal and NO_COLOR is not set or empty",
-        "WHEN");
+        "WHEN")
+        ->option_text("[=WHEN]")
+        ->default_str("auto");
     app.set_version_flag("--version", "mirvel-find " MIRVEL_VERSION);
     app.footer("Exit status: 0 when something matched, 1 when nothing did, 2 on an error.\nSee mirvel-find(1).");
     app.positionals_at_end(false);
+    app.formatter(std::make_shared<HelpFormatter>());
+    std::vector<ArgumentValue> arguments = ArgumentValues(app, argc, argv);
+    CheckUtf8(arguments);
     try {
-        app.parse(Arguments(argc, argv));
+        app.parse(ParsedArguments(app, arguments));
     } catch (const CLI::CallForHelp&) {
         command_line.text_to_print = app.help();
-        // CLI11 writes a value name after a blank; --color's value can only
-        // follow an "=". The two texts are the same width, so the columns stay.
-        constexpr std::string_view ShownColor = "--color WHEN  ", OptionalColor = "--color[=WHEN]";
-        if (std::size_t at = command_line.text_to_print.find(ShownColor); at != std::string::npos)
-            command_line.text_to_print.replace(at, ShownColor.size(), OptionalColor);
-        if (!command_line.text_to_print.ends_with('\n'))
-            command_line.text_to_print.push_back('\n');
         return command_line;
     } catch (const CLI::CallForVersion& version) {
         command_line.text_to_print = std::string(version.what()) + "\n";

@@ -27,15 +27,17 @@ struct DiskRow {
     std::size_t runs = 0;
     std::size_t entries = 0; // the matching entries of its latest run
     CalendarDate last_run_date;
-    std::size_t mail = 0, jas = 0, cluster = 0;
+    std::size_t mail = 0;
+    std::size_t jas = 0;
+    std::size_t cluster = 0;
 };
 
 struct Printer {
-    void (*entry_header)(Output& output, bool grouped);
-    void (*entry)(Output& output, const ShownEntry& entry);
-    void (*group_break)(Output& output);
-    void (*disk_header)(Output& output);
-    void (*disk)(Output& output, const DiskRow& row);
+    void (*entry_header)(Output& output, bool grouped) = nullptr;
+    void (*entry)(Output& output, const ShownEntry& entry) = nullptr;
+    void (*group_break)(Output& output) = nullptr;
+    void (*disk_header)(Output& output) = nullptr;
+    void (*disk)(Output& output, const DiskRow& row) = nullptr;
 };
 
 Printer PrinterFor(OutputFormat format);
