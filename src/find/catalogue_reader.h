@@ -12,6 +12,7 @@
 struct CatalogueReader {
     std::string name; // for messages: the path, or "standard input"
     int handle = -1;
+    bool owns_handle = false; // opened here, not standard input
     // A regular file is read by offset, any number of times, between start
     // (standard input's offset when it came) and end (where the text ended
     // when it was measured).
@@ -51,6 +52,9 @@ void KeepLine(CatalogueReader& reader, std::string_view line);
 // The line that begins at offset in the text of the last pass, without its
 // end. buffer holds it where it must be read.
 std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::string& buffer);
+
+// Lets the catalogue's file go; standard input stays open.
+void CloseCatalogue(CatalogueReader& reader);
 
 // True when standard output (1) or standard error (2) is a terminal.
 bool IsTerminal(int stream);
