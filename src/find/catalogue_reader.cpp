@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -320,6 +321,19 @@ std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::stri
     while (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     return line;
+}
+
+void LetHeldLinesGo(CatalogueReader& reader) { reader.held = {}; }
+
+void AllowOpenCatalogues(std::size_t count)
+{
+    // Beside the catalogues: the standard streams, and a few to spare.
+    const rlim_t wanted = static_cast<rlim_t>(count) + 16;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 void CloseCatalogue(CatalogueReader& reader)

@@ -53,6 +53,14 @@ void KeepLine(CatalogueReader& reader, std::string_view line);
 // end. buffer holds it where it must be read.
 std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::string& buffer);
 
+// Lets go of the blocks held for reading lines back: the next LineAt
+// reads its own.
+void LetHeldLinesGo(CatalogueReader& reader);
+
+// Where count catalogues are to stay open at once: the limit of open files
+// is raised that far, as far as the system lets it.
+void AllowOpenCatalogues(std::size_t count);
+
 // Lets the catalogue's file go; standard input stays open.
 void CloseCatalogue(CatalogueReader& reader);
 

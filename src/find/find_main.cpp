@@ -170,6 +170,31 @@ void ReadCatalogues(const FindSettings& settings, bool needs_runs, Sink& sink, R
     }
 }
 
+// The lines of duplicates are read back from the catalogues they stand in,
+// each through its blocks held for reading back. Only the catalogues used
+// most lately keep theirs, so that memory does not grow with the number of
+// catalogues.
+struct ReadBack {
+    std::vector<CatalogueReader>& readers;
+    std::vector<std::size_t> holding = {}; // the catalogues holding blocks, the one used last at the end
+};
+
+constexpr std::size_t CataloguesHoldingLines = 8;
+
+std::string_view LineBack(ReadBack& read_back, std::size_t catalogue, std::uint64_t offset, std::string& buffer)
+{
+    std::vector<std::size_t>& holding = read_back.holding;
+    if (holding.empty() || holding.back() != catalogue) {
+        std::erase(holding, catalogue);
+        holding.push_back(catalogue);
+        if (holding.size() > CataloguesHoldingLines) {
+            LetHeldLinesGo(read_back.readers[holding.front()]);
+            holding.erase(holding.begin());
+        }
+    }
+    return LineAt(read_back.readers[catalogue], offset, buffer);
+}
+
 int Run(int argc, char** argv)
 {
     CommandLine command_line = ReadCommandLine(argc, argv);
@@ -229,14 +254,16 @@ int Run(int argc, char** argv)
         // The groups span the catalogues: each is read back at the end.
         DuplicatesSink sink;
         std::vector<CatalogueReader> readers;
+        AllowOpenCatalogues(settings.catalogues.size());
         ReadCatalogues(
             settings, needs_runs, sink, reading, &readers,
             [&](std::string_view name, const CatalogueRuns* runs) { BeginCatalogue(sink, name, runs->entries); },
             [](const CatalogueRuns*) {}, [&] { DropCatalogue(sink); });
+        ReadBack read_back {.readers = readers};
         shown = FinishDuplicates(
             sink,
             [&](std::size_t catalogue, std::uint64_t offset, std::string& buffer) {
-                return LineAt(readers[catalogue], offset, buffer);
+                return LineBack(read_back, catalogue, offset, buffer);
             },
             output, printer);
         break;
