@@ -211,6 +211,17 @@ TEST_F(FindCataloguesTest, DuplicatesGroupAcrossCataloguesInEveryFormat)
     EXPECT_EQ(Find({"-c", AnnaName, "-c", AnnaName, "--duplicates", "--count"}).output, "4\n");
 }
 
+TEST_F(FindCataloguesTest, ACatalogueNameWithAControlCharacterIsShownEscaped)
+{
+    // A tab in the name would split a TSV row, an escape drive the terminal.
+    WriteBytes(directory / "tab\there.txt", Anna);
+    ProcessResult shown = Find({"-c", "tab\there.txt", "-c", "otto.txt", "--format", "tsv", "--kind", "cluster"});
+    EXPECT_EQ(shown.exit_status, 0) << shown.errors;
+    EXPECT_EQ(shown.output,
+        "catalogue\tdisk\tname\tkind\tfrom\tto\troute\tdate\tinfo\tsubject\trun_date\tline\n"
+        "tab\\x09here.txt\t1\tCLUSTER.TXT\tcluster\t\t\t\t\t\tAO-13 wieder aktiv\t1993-08-06\t2\n");
+}
+
 TEST_F(FindCataloguesTest, CountsGoOverAllCatalogues)
 {
     const struct {

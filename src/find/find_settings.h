@@ -12,9 +12,10 @@
 enum class FindMode { Entries, Disks, Duplicates };
 enum class ColorWhen { Never, Always, Auto };
 
-// A catalogue as it was asked for.
+// A catalogue as it was asked for; the answers name it by given, as typed
+// after -c (control characters escaped) or the default.
 struct CatalogueSource {
-    std::string given;   // as typed after -c, or the default; names it in the answers
+    std::string given;
     std::string path;    // a host path, or "-" for standard input
     std::string problem; // why it cannot be opened, said when it would be read; or empty
 };
