@@ -309,6 +309,8 @@ TEST_F(FindCataloguesTest, OneThatFailsHalfWayGivesNothingToTheDisksOrTheGroups)
             "otto.txt", "-c", "gross.txt", "-c", AnnaName};
         options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
         options.working_directory = directory.path.string();
+        // The leak checker cannot work under strace.
+        options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
         return RunProgram(options);
     };
     const struct {
