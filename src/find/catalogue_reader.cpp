@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -35,7 +36,7 @@ constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
 
 [[noreturn]] void StopWithError(const CatalogueReader& reader, int error)
 {
-    StopFind(fmt::format("{}: {}", reader.name, std::strerror(error)));
+    StopReadingCatalogue(fmt::format("{}: {}", reader.name, std::strerror(error)));
 }
 
 template <typename Call>
@@ -229,21 +230,9 @@ std::optional<std::string_view> HeldLine(CatalogueReader& reader, std::uint64_t 
     return in_block(index);
 }
 
-} // namespace
-
-CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
+// What kind of file the catalogue is, and where its text begins and ends.
+void Measure(CatalogueReader& reader, bool standard_input)
 {
-    CatalogueReader reader;
-    bool standard_input = path == "-";
-    reader.name = standard_input ? "standard input" : path;
-    if (standard_input) {
-        reader.handle = STDIN_FILENO;
-    } else {
-        // Only ever opened for reading: its bytes and mode stay as they are.
-        reader.handle = Retried([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
-        if (reader.handle < 0)
-            StopWithError(reader, errno);
-    }
     struct stat status;
     if (fstat(reader.handle, &status) != 0)
         StopWithError(reader, errno);
@@ -260,6 +249,31 @@ CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
     // A pipe that holds more takes fewer turns between its writer and us.
     if (S_ISFIFO(status.st_mode))
         fcntl(reader.handle, F_SETPIPE_SZ, static_cast<int>(ReadSize));
+}
+
+} // namespace
+
+CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
+{
+    CatalogueReader reader;
+    bool standard_input = path == "-";
+    reader.name = standard_input ? "standard input" : path;
+    if (standard_input) {
+        reader.handle = STDIN_FILENO;
+    } else {
+        // Only ever opened for reading: its bytes and mode stay as they are.
+        reader.handle = Retried([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+        if (reader.handle < 0)
+            StopWithError(reader, errno);
+        reader.owns_handle = true;
+    }
+    try {
+        Measure(reader, standard_input);
+    } catch (const FindFailure&) {
+        // Let go before it is named: the next catalogue may still be opened.
+        CloseCatalogue(reader);
+        throw;
+    }
     reader.keeps_lines = keep_lines && !reader.regular;
     return reader;
 }
@@ -273,7 +287,7 @@ void ReadCatalogueText(
     }
     if (reader.read_once) {
         if (!reader.keeps_lines)
-            StopFind(reader.name + ": cannot be read a second time");
+            StopReadingCatalogue(reader.name + ": cannot be read a second time");
         consume(reader.kept_lines, 0);
         return;
     }
@@ -309,6 +323,27 @@ std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::stri
     while (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     return line;
+}
+
+void LetHeldLinesGo(CatalogueReader& reader) { reader.held = {}; }
+
+void AllowOpenCatalogues(std::size_t count)
+{
+    // Beside the catalogues: the standard streams, and a few to spare.
+    const rlim_t wanted = static_cast<rlim_t>(count) + 16;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void CloseCatalogue(CatalogueReader& reader)
+{
+    if (reader.owns_handle)
+        close(reader.handle);
+    reader.owns_handle = false;
+    reader.handle = -1;
 }
 
 bool IsTerminal(int stream) { return isatty(stream) == 1; }

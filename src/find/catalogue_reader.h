@@ -14,6 +14,7 @@
 struct CatalogueReader {
     std::string name; // for messages: the path, or "standard input"
     int handle = -1;
+    bool owns_handle = false; // opened here, not standard input
     // A regular file is read by offset, any number of times, between start
     // (standard input's offset when it came) and end (where the text ended
     // when it was measured).
@@ -59,6 +60,17 @@ void KeepLine(CatalogueReader& reader, std::string_view line);
 // end. buffer holds it where it must be read. A read that fails stops the
 // query with the reason.
 std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::string& buffer);
+
+// Lets go of the blocks held for reading lines back: the next LineAt
+// reads its own.
+void LetHeldLinesGo(CatalogueReader& reader);
+
+// Where count catalogues are to stay open at once: the limit of open files
+// is raised that far, as far as the system lets it.
+void AllowOpenCatalogues(std::size_t count);
+
+// Lets the catalogue's file go; standard input stays open.
+void CloseCatalogue(CatalogueReader& reader);
 
 // True when standard output (1) or standard error (2) is a terminal.
 bool IsTerminal(int stream);

@@ -24,6 +24,8 @@ struct DiskExport {
 
 // Before an entry's fields when duplicates are grouped.
 inline constexpr std::string_view GroupFieldName = "group";
+// First of all where several catalogues are asked: the one that answers.
+inline constexpr std::string_view CatalogueFieldName = "catalogue";
 
 std::span<const EntryExport> EntryExports();
 std::span<const DiskExport> DiskExports();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/catalogue_layout.h"
 #include "find/cp437_text.h"
 #include "find/find_failure.h"
 #include "mirvel_version.h"
@@ -198,21 +199,62 @@ std::string HostPathOf(const std::string& dos_path, std::string& drive_variable)
     return host_path;
 }
 
-std::string CatalogueOf(const CLI::Option* given, const std::string& typed)
+// The catalogues in the order given; without -c, mirvel's own default. A
+// drive without a directory is said when its catalogue would be read, so
+// that the others still answer.
+std::vector<CatalogueSource> CataloguesOf(const std::vector<std::string>& typed)
 {
-    // Without -c, mirvel's own default.
-    std::string dos_path = given->count() > 0 ? typed : "d:\\afu";
-    if (dos_path == "-")
-        return dos_path;
-    if (dos_path.empty())
-        BadValue("-c", typed, "an empty value");
-    std::string drive_variable;
-    std::string path = HostPathOf(dos_path, drive_variable);
-    if (path.empty() && given->count() == 0)
-        StopFind("no catalogue given, and the default d:\\afu has no drive D (set MIRVEL_DRIVE_D, or use -c FILE)");
-    if (path.empty())
-        BadValue("-c", typed, fmt::format("the drive has no directory (set {})", drive_variable));
-    return path;
+    if (typed.empty()) {
+        CatalogueSource source;
+        source.given = "d:\\afu";
+        std::string drive_variable;
+        source.path = HostPathOf(source.given, drive_variable);
+        if (source.path.empty())
+            source.problem =
+                "no catalogue given, and the default d:\\afu has no drive D (set MIRVEL_DRIVE_D, or use -c FILE)";
+        return {source};
+    }
+    std::vector<CatalogueSource> sources;
+    bool standard_input = false;
+    for (const std::string& dos_path : typed) {
+        if (dos_path.empty())
+            BadValue("-c", dos_path, "an empty value");
+        CatalogueSource source;
+        source.given = Shown(dos_path);
+        if (dos_path == "-") {
+            if (standard_input)
+                BadValue("-c", dos_path, "standard input can be read only once");
+            standard_input = true;
+            source.path = dos_path;
+        } else {
+            std::string drive_variable;
+            source.path = HostPathOf(dos_path, drive_variable);
+            if (source.path.empty())
+                source.problem =
+                    fmt::format("-c '{}': the drive has no directory (set {})", source.given, drive_variable);
+        }
+        sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
+// A catalogue holds the first 12 characters of a name, as mirvel cut it:
+// a long name typed whole, without wildcards, finds its entry by those 12.
+// A pattern with wildcards that needs more characters than that can match
+// no entry, which a note says.
+void FitNameToCatalogue(std::string& pattern, std::string_view typed, std::vector<std::string>& notes)
+{
+    constexpr std::size_t NameWidth = catalogue_layout::NameWidth;
+    if (pattern.find_first_of("*?") == std::string::npos) {
+        if (pattern.size() > NameWidth)
+            pattern.resize(NameWidth);
+        return;
+    }
+    std::size_t needed = pattern.size() - static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), '*'));
+    if (needed > NameWidth)
+        notes.push_back(fmt::format("--name '{}': a catalogue holds only the first {} characters of a name, and "
+                                    "this pattern needs at least {}: it matches none",
+            Shown(typed), NameWidth, needed));
 }
 
 // An option whose value is one of choices' names, in either case.
@@ -281,16 +323,18 @@ CommandLine ReadCommandLine(int argc, char** argv)
     FindSettings& settings = command_line.settings;
     Query& query = settings.query;
     std::vector<std::string> words;
-    std::string catalogue, from, to, route, subject, name, disk, since, until;
+    std::vector<std::string> catalogues;
+    std::string from, to, route, subject, name, disk, since, until;
     bool disks = false, duplicates = false;
     CLI::App app {"Answers which disk of a mirvel catalogue holds a text.\n"
                   "Every condition given must hold; WORDs are found anywhere in the entry, ignoring case.",
         "mirvel-find"};
     app.add_option("WORD", words, "a word that occurs somewhere in the entry line")->type_name("");
-    auto* catalogue_option = app.add_option("-c,--catalogue", catalogue,
-                                    "the catalogue, as mirvel's /D takes it (default d:\\afu through "
-                                    "MIRVEL_DRIVE_D; - reads standard input)")
-                                 ->type_name("FILE");
+    app.add_option("-c,--catalogue", catalogues,
+           "a catalogue, as mirvel's /D takes it (default d:\\afu through MIRVEL_DRIVE_D; - reads standard input); "
+           "given more than once, the query asks each of them in turn")
+        ->type_name("FILE")
+        ->allow_extra_args(false);
     auto* from_option =
         app.add_option("--from", from, "the sender, the whole field; * and ? are wildcards")->type_name("CALL");
     auto* to_option =
@@ -301,7 +345,10 @@ CommandLine ReadCommandLine(int argc, char** argv)
         app.add_option("--subject", subject, "a text that occurs in the subject, ignoring case")->type_name("TEXT");
     auto* disk_option =
         app.add_option("--disk", disk, "a disk number N or a range N-M (0 to 65535)")->type_name("N[-M]");
-    auto* name_option = app.add_option("--name", name, "the file name; * and ? are wildcards")->type_name("PATTERN");
+    auto* name_option = app.add_option("--name", name,
+                               "the file name; * and ? are wildcards; without them, a name longer than the 12 "
+                               "characters that a catalogue holds is cut to those 12")
+                            ->type_name("PATTERN");
     const std::map<std::string, EntryKind> kinds = {
         {"mail", EntryKind::Mail}, {"jas", EntryKind::Jas}, {"cluster", EntryKind::Cluster}};
     std::string kind, format = "table", color = "auto";
@@ -348,6 +395,8 @@ CommandLine ReadCommandLine(int argc, char** argv)
     SetQueryText(query.to, "--to", to_option, to);
     SetQueryText(query.route, "--route", route_option, route);
     SetQueryText(query.name, "--name", name_option, name);
+    if (query.name)
+        FitNameToCatalogue(*query.name, name, command_line.notes);
     SetQueryText(query.subject, "--subject", subject_option, subject);
     if (kind_option->count() > 0)
         query.kind = ChoiceOf("--kind", kind, kinds);
@@ -361,8 +410,7 @@ CommandLine ReadCommandLine(int argc, char** argv)
         query.until = QueryDate("--until", until);
     if (disks && duplicates)
         StopFind("--disks and --duplicates are two answers: give one of them");
-    // Last, so that a bad value is named even where no catalogue is found.
-    settings.catalogue = CatalogueOf(catalogue_option, catalogue);
+    settings.catalogues = CataloguesOf(catalogues);
     if (disks)
         settings.mode = FindMode::Disks;
     if (duplicates)

@@ -12,17 +12,20 @@
 
 enum class OutputFormat { Table, Tsv, Csv, Jsonl };
 
-// An entry as shown: its fields, where it stands, its run's date (none for
-// a stopped or unfinished run), and its group among duplicates (0: none).
+// An entry as shown: its catalogue (where several are asked), its fields,
+// where it stands, its run's date (none for a stopped or unfinished run),
+// and its group among duplicates (0: none).
 struct ShownEntry {
+    std::string_view catalogue;
     const EntryFields& fields;
     std::uint64_t line = 0;
     CalendarDate run_date;
     std::size_t group = 0;
 };
 
-// A disk as --disks shows it.
+// A disk as --disks shows it: a disk of its catalogue.
 struct DiskRow {
+    std::string_view catalogue;
     unsigned disk = 0;
     std::size_t runs = 0;
     std::size_t entries = 0; // the matching entries of its latest run
@@ -41,6 +44,10 @@ struct Printer {
 };
 
 Printer PrinterFor(OutputFormat format);
+
+// How wide the table's column of catalogues must be for name (UTF-8 without
+// control characters): at least as wide as its heading.
+std::size_t CatalogueColumnWidth(std::string_view name);
 // Prints nothing: --count only counts what would be shown.
 Printer CountingPrinter();
 
