@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "io/fat_image.h"
 #include "text/bounded_text.h"
 #include "text/path_text.h"
 
@@ -24,6 +25,9 @@ struct TextFile {
     Text host_name;               // when not empty, a host name appended to path untranslated
     const char* subject = "file"; // what the file is, for the line on standard error
     int directory_handle = -1;    // when set, the open directory that path names
+    // A file of a disk image, read through its cluster chain on the image's
+    // handle, which the file borrows.
+    FatFileReader image_file;
     FileMode mode = FileMode::Closed;
     int handle = -1;
     // Not a disk file: written through at every statement, a short write is

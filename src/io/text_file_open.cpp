@@ -19,6 +19,8 @@ int OpenHost(TextFile& file, int flags, FailedOperation operation)
 {
     if (Interrupted(operation))
         return -1;
+    if (file.image_file.image != nullptr)
+        return OpenFatFile(file.image_file, file.host_name, operation) ? file.image_file.image->handle : -1;
     if (file.directory_handle >= 0 && !file.host_name.empty()) {
         // A file found by a search is opened by its name alone, through the
         // search's directory; the whole path is only made for a failure.
@@ -168,6 +170,7 @@ void AssignFile(TextFile& file, const PathText& path, const char* subject)
     file.mode = FileMode::Closed;
     file.handle = -1;
     file.directory_handle = -1;
+    file.image_file = FatFileReader();
     file.is_device = false;
     file.is_console = false;
     ResetBuffer(file);

@@ -209,7 +209,8 @@ void CloseFile(TextFile& file)
     if (file.mode == FileMode::Writing && !Flush(file))
         return; // the stop that follows settles the file
     UnregisterWriting(file);
-    int result = close(file.handle);
+    // The handle of a file of an image is the image's, only borrowed.
+    int result = file.image_file.image != nullptr ? 0 : close(file.handle);
     file.handle = -1;
     file.mode = FileMode::Closed;
     // After EINTR the descriptor is closed all the same on Linux.
