@@ -204,8 +204,8 @@ bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry&
     return FindNext(search, entry);
 }
 
-void AssignFoundFile(TextFile& file, const PathText& directory, const DirectoryEntry& entry, const char* subject)
+void AssignFoundFile(TextFile& file, const PathText& directory, const DirectoryEntry& entry, const char* role)
 {
-    AssignFileInDirectory(file, directory, entry.FullName, entry.DirectoryHandle, subject);
+    AssignFileInDirectory(file, directory, entry.FullName, entry.DirectoryHandle, role);
     file.image_file = entry.ImageFile;
 }

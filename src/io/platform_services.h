@@ -58,7 +58,7 @@ bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry&
 bool FindNext(DirectorySearch& search, DirectoryEntry& entry);
 
 // Names the file the search found, in directory (DOS form), for opening.
-void AssignFoundFile(TextFile& file, const PathText& directory, const DirectoryEntry& entry, const char* subject);
+void AssignFoundFile(TextFile& file, const PathText& directory, const DirectoryEntry& entry, const char* role);
 
 // File attributes as DOS keeps them; only these two are ever set.
 enum FileAttribute : std::uint8_t {

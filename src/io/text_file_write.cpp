@@ -81,7 +81,7 @@ std::size_t WriteBuffered(TextFile& file, std::size_t count, bool stopping = fal
         if (written < count && !file.is_device) {
             // A disk file that takes fewer bytes than it was given is full.
             if (!stopping)
-                SetErrorCode(CodeDiskFull, OperationWrite, 0, file.subject, HostPathOf(file).bytes, "disk full");
+                SetErrorCode(CodeDiskFull, OperationWrite, 0, file.role, HostPathOf(file).bytes, "disk full");
             return written;
         }
         if (result == 0 || file.is_device)
