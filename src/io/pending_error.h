@@ -49,7 +49,7 @@ inline constexpr std::size_t FailurePathCapacity = 4096;
 struct FailureDetail {
     int host_error = 0;           // errno, or 0
     const char* reason = nullptr; // the program's own reason, when there is no errno
-    const char* role = "";     // what failed: "catalogue", "source file", ...
+    const char* role = "";        // what failed: "catalogue", "source file", ...
     char path[FailurePathCapacity] = {};
 };
 

@@ -21,10 +21,10 @@ inline constexpr std::size_t TextFileBufferSize = 128;
 enum class FileMode : std::uint8_t { Closed, Reading, Writing, WritingNotStarted };
 
 struct TextFile {
-    PathText path;                // DOS form, translated at every host call
-    Text host_name;               // when not empty, a host name appended to path untranslated
+    PathText path;             // DOS form, translated at every host call
+    Text host_name;            // when not empty, a host name appended to path untranslated
     const char* role = "file"; // what the file is, for the line on standard error
-    int directory_handle = -1;    // when set, the open directory that path names
+    int directory_handle = -1; // when set, the open directory that path names
     // A file of a disk image, read through its cluster chain on the image's
     // handle, which the file borrows.
     FatFileReader image_file;
