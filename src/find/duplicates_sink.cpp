@@ -78,12 +78,14 @@ void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry)
     sink.entries.push_back({.key_hash = HashOf(KeyOf(entry.fields)) & ~Placed,
         .offset = entry.offset,
         .number = entry.number,
-        .run = static_cast<std::uint32_t>(entry.run),
-        .disk = entry.fields.disk});
+        .disk = entry.fields.disk & 0xFFFFFFu,
+        .run_month = static_cast<std::uint32_t>(entry.run_date.month) & 0xFFu,
+        .run_year = static_cast<std::uint16_t>(entry.run_date.year),
+        .run_day = static_cast<std::uint8_t>(entry.run_date.day)});
 }
 
-std::size_t FinishDuplicates(DuplicatesSink& sink, const CatalogueRuns* runs, const LineReader& read_line,
-    Output& output, const Printer& printer)
+std::size_t FinishDuplicates(
+    DuplicatesSink& sink, const LineReader& read_line, Output& output, const Printer& printer)
 {
     std::vector<KeyedEntry>& entries = sink.entries;
     std::sort(entries.begin(), entries.end(), ByKeyThenOffset);
@@ -125,7 +127,7 @@ std::size_t FinishDuplicates(DuplicatesSink& sink, const CatalogueRuns* runs, co
         printer.entry(output,
             {.fields = fields,
                 .line = entries[i].number,
-                .run_date = runs != nullptr ? RunDate(*runs, entries[i].run) : CalendarDate {},
+                .run_date = {entries[i].run_year, static_cast<int>(entries[i].run_month), entries[i].run_day, 0},
                 .group = group});
         FlushWhenFull(output);
     }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "find/catalogue_runs.h"
 #include "find/matched_entry.h"
 #include "find/printer.h"
 
@@ -17,8 +16,10 @@ struct KeyedEntry {
     std::uint64_t key_hash = 0; // later: the offset of its group's first entry
     std::uint64_t offset = 0;
     std::uint64_t number = 0;
-    std::uint32_t run = 0;
-    std::uint32_t disk = 0;
+    std::uint32_t disk : 24 = 0;
+    std::uint32_t run_month : 8 = 0;
+    std::uint16_t run_year = 0; // with run_month and run_day its run's date; year 0: none
+    std::uint8_t run_day = 0;
 };
 static_assert(sizeof(KeyedEntry) <= 32);
 
@@ -37,5 +38,5 @@ DuplicatesSink MakeDuplicatesSink(std::size_t entries);
 void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry);
 // Shows the groups in the order of their first entries; how many entries
 // were shown.
-std::size_t FinishDuplicates(DuplicatesSink& sink, const CatalogueRuns* runs, const LineReader& read_line,
-    Output& output, const Printer& printer);
+std::size_t FinishDuplicates(
+    DuplicatesSink& sink, const LineReader& read_line, Output& output, const Printer& printer);
