@@ -36,10 +36,10 @@ std::size_t RunOfEntry(RunSplitter& splitter, std::string_view line, unsigned di
 void EndRuns(RunSplitter& splitter);
 
 struct DiskRuns {
-    std::size_t runs = 0;            // stopped ones included
-    std::uint64_t latest_start = 0;  // its latest run: the entry lines before its first
-    CalendarDate latest_date;        // none for a stopped or unfinished run
-    bool finished_seen = false;      // one of its runs was ended by its closing line
+    std::size_t runs = 0;           // stopped ones included
+    std::uint64_t latest_start = 0; // its latest run: the entry lines before its first
+    CalendarDate latest_date;       // none for a stopped or unfinished run
+    bool finished_seen = false;     // one of its runs was ended by its closing line
 };
 
 // What a first pass over the catalogue learns.

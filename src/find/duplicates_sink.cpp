@@ -84,8 +84,7 @@ void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry)
         .run_day = static_cast<std::uint8_t>(entry.run_date.day)});
 }
 
-std::size_t FinishDuplicates(
-    DuplicatesSink& sink, const LineReader& read_line, Output& output, const Printer& printer)
+std::size_t FinishDuplicates(DuplicatesSink& sink, const LineReader& read_line, Output& output, const Printer& printer)
 {
     std::vector<KeyedEntry>& entries = sink.entries;
     std::sort(entries.begin(), entries.end(), ByKeyThenOffset);

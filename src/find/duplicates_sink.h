@@ -38,5 +38,4 @@ DuplicatesSink MakeDuplicatesSink(std::size_t entries);
 void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry);
 // Shows the groups in the order of their first entries; how many entries
 // were shown.
-std::size_t FinishDuplicates(
-    DuplicatesSink& sink, const LineReader& read_line, Output& output, const Printer& printer);
+std::size_t FinishDuplicates(DuplicatesSink& sink, const LineReader& read_line, Output& output, const Printer& printer);

@@ -84,7 +84,7 @@ void ReadEntries(
                 others.first = line.number;
             return;
         }
-        if (follower && !FollowEntry(*follower, line.bytes, EntryDisk(line.bytes)) && only_latest_runs)
+        if (follower && !FollowEntry(*follower, line.bytes, EntryDisk(line.bytes), line.offset) && only_latest_runs)
             return;
         if (!line.may_match)
             return;
@@ -159,8 +159,8 @@ int Run(int argc, char** argv)
         DuplicatesSink sink = MakeDuplicatesSink(runs->entries);
         ReadEntries(reader, settings, known_runs, sink, others);
         shown = FinishDuplicates(
-            sink, [&](std::uint64_t offset, std::string& buffer) { return LineAt(reader, offset, buffer); },
-            output, printer);
+            sink, [&](std::uint64_t offset, std::string& buffer) { return LineAt(reader, offset, buffer); }, output,
+            printer);
         break;
     }
     }

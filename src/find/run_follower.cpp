@@ -67,8 +67,20 @@ RunDates StartRunDates(CatalogueReader& reader)
     return dates;
 }
 
-CalendarDate DateOfRun(RunDates& dates, std::size_t run)
+CalendarDate DateOfRun(RunDates& dates, std::size_t run, const RunSplitter& splitter, std::uint64_t resume_at)
 {
+    bool known = run < dates.first_kept + dates.ended_runs.size();
+    if (!known && dates.at < resume_at) {
+        // Only the rest of the run asked for is read: from the end of the
+        // pass's entry line on (its line end is an empty line here).
+        dates.scanner = MakeLineScanner({});
+        dates.splitter = splitter;
+        dates.at = resume_at;
+        dates.ended = false;
+        dates.open = splitter.run_open;
+        dates.ended_runs.clear();
+        dates.first_kept = splitter.runs - (splitter.run_open ? 1 : 0);
+    }
     dates.wanted = run;
     while (!dates.ended_runs.empty() && dates.first_kept < run) {
         dates.ended_runs.pop_front();
@@ -92,9 +104,10 @@ RunFollower FollowRuns(const CatalogueRuns& runs, CatalogueReader& reader, bool 
     return follower;
 }
 
-bool FollowEntry(RunFollower& follower, std::string_view line, unsigned disk)
+bool FollowEntry(RunFollower& follower, std::string_view line, unsigned disk, std::uint64_t offset)
 {
     std::uint64_t entry = follower.entries++;
+    follower.line_end = offset + line.size();
     std::size_t begun = follower.splitter.runs;
     RunOfEntry(follower.splitter, line, disk);
     if (follower.splitter.runs != begun) {
@@ -117,7 +130,8 @@ CalendarDate RunDateOfEntry(RunFollower& follower)
         if (follower.latest && disk != follower.runs->disks.end())
             follower.date = disk->second.latest_date;
         else
-            follower.date = DateOfRun(*follower.dates, follower.splitter.runs - 1);
+            follower.date =
+                DateOfRun(*follower.dates, follower.splitter.runs - 1, follower.splitter, follower.line_end);
     }
     return *follower.date;
 }

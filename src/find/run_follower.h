@@ -37,13 +37,17 @@ struct RunDates {
 RunDates StartRunDates(CatalogueReader& reader);
 
 // The date of run (numbered from 0, as RunSplitter numbers them); runs are
-// asked for in order. None when the text holds no such run.
-CalendarDate DateOfRun(RunDates& dates, std::size_t run);
+// asked for in order. The pass asking has split the text up to resume_at
+// as splitter says: where the reading ahead lags behind, it goes on from
+// there instead of reading what lies between. None when the text holds no
+// such run.
+CalendarDate DateOfRun(RunDates& dates, std::size_t run, const RunSplitter& splitter, std::uint64_t resume_at);
 
 struct RunFollower {
     const CatalogueRuns* runs = nullptr;
     RunSplitter splitter;
-    std::uint64_t entries = 0; // entry lines so far
+    std::uint64_t entries = 0;  // entry lines so far
+    std::uint64_t line_end = 0; // where the entry followed last ends, before its line end
     // Of the run of the entry followed last:
     bool latest = false;
     unsigned disk = 0;
@@ -53,8 +57,9 @@ struct RunFollower {
 
 RunFollower FollowRuns(const CatalogueRuns& runs, CatalogueReader& reader, bool dates_wanted);
 
-// An entry line of the pass; true when its run is its disk's latest.
-bool FollowEntry(RunFollower& follower, std::string_view line, unsigned disk);
+// An entry line of the pass, which begins at offset; true when its run is
+// its disk's latest.
+bool FollowEntry(RunFollower& follower, std::string_view line, unsigned disk, std::uint64_t offset);
 void FollowClosingLine(RunFollower& follower);
 
 // The date of the run of the entry followed last; none where dates were
