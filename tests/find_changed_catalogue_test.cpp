@@ -50,25 +50,47 @@ std::string OtherRunsOfSize(std::size_t size)
     return text;
 }
 
+// One long run, and the same number of entries as runs of one entry each,
+// of two disks by turns, the same size: far more runs than were learnt.
+std::string OneLongRun(int entries)
+{
+    std::string text;
+    for (int i = 0; i < entries; ++i)
+        text += Mail(1, i);
+    return text + Closing();
+}
+
+std::string RunsOfOneEntry(int entries, std::size_t size)
+{
+    std::string text;
+    for (int i = 0; i < entries; ++i)
+        text += Mail(100 + static_cast<unsigned>(i % 2), i);
+    return text + std::string(size - text.size(), 'x');
+}
+
 TEST(FindChangedCatalogue, RewrittenBetweenThePassesAnswersOrStopsWithAMessage)
 {
     const std::string before = ManyRuns();
+    const std::string long_run = OneLongRun(100'000);
     const struct {
         const char* name;
         std::string after;
+        std::string before = ManyRuns();
     } rewrites[] = {
+        {"one run, then as many runs as entries", RunsOfOneEntry(100'000, long_run.size()), long_run},
         {"the same size, other runs", OtherRunsOfSize(before.size())},
         {"cut to a third", before.substr(0, before.size() / 3)},
         {"twice as long", OtherRunsOfSize(2 * before.size())},
         {"empty", ""},
         {"NUL bytes, the same size", std::string(before.size(), '\0')},
-        {"its closing lines gone", [&] {
-             std::string text;
-             std::istringstream lines(before);
-             for (std::string line; std::getline(lines, line);)
-                 text += line.starts_with("-----") ? "" : line + "\n";
-             return text;
-         }()},
+        {"its closing lines gone",
+            [&] {
+                std::string text;
+                std::istringstream lines(before);
+                for (std::string line; std::getline(lines, line);)
+                    text += line.starts_with("-----") ? "" : line + "\n";
+                return text;
+            }()},
     };
     const std::vector<std::vector<std::string>> queries = {
         {"--latest", "--count", "xyz"},
@@ -85,7 +107,7 @@ TEST(FindChangedCatalogue, RewrittenBetweenThePassesAnswersOrStopsWithAMessage)
     for (const auto& rewrite : rewrites) {
         WriteBytes(replacement, rewrite.after);
         for (const auto& query : queries) {
-            WriteBytes(catalogue, before);
+            WriteBytes(catalogue, rewrite.before);
             std::remove(done.c_str());
             std::vector<std::string> arguments = {"-c", catalogue};
             arguments.insert(arguments.end(), query.begin(), query.end());

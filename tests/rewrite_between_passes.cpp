@@ -51,8 +51,7 @@ extern "C" void* mmap(void* address, size_t length, int protection, int flags, i
     static int starts_mapped = 0;
     const char* path = getenv("MIRVEL_TEST_REWRITE_FILE");
     const char* with = getenv("MIRVEL_TEST_REWRITE_WITH");
-    if (fd >= 0 && offset == 0 && path != nullptr && with != nullptr && IsCatalogue(fd, path) &&
-        ++starts_mapped == 2)
+    if (fd >= 0 && offset == 0 && path != nullptr && with != nullptr && IsCatalogue(fd, path) && ++starts_mapped == 2)
         Rewrite(path, with);
     if (real_mmap != nullptr)
         return real_mmap(address, length, protection, flags, fd, offset);
