@@ -258,7 +258,8 @@ TEST(CatalogueLine, TrailingBlanksOfAnyCountAreDropped)
 // byte-by-byte one does.
 TEST(Cp437, TextsOfEveryLengthBecomeUtf8ByteForByte)
 {
-    for (const char odd : {'\0', '\x84', '\x7F', '\x1B'}) {
+    // 0x1F and 0x7F stand just outside printable ASCII on either side.
+    for (const char odd : {'\0', '\x84', '\x7F', '\x1B', '\x1F', '\x80'}) {
         for (std::size_t length = 0; length <= 40; ++length) {
             for (std::size_t at = 0; at <= length; ++at) {
                 std::string text;
