@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "find/keyed_hash.h"
 #include "find/matched_entry.h"
 #include "find/printer.h"
 
@@ -25,6 +26,7 @@ static_assert(sizeof(KeyedEntry) <= 32);
 
 struct DuplicatesSink {
     std::vector<KeyedEntry> entries;
+    HashKey hash_key {};
 };
 
 // The line at an offset of the text read, without its end; buffer may

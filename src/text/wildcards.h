@@ -29,6 +29,10 @@ constexpr bool PieceMatchesAt(std::string_view piece, std::string_view name, std
 template <typename Fold>
 constexpr std::size_t FindPiece(std::string_view piece, std::string_view name, std::size_t from, Fold fold)
 {
+    // A piece longer than what is left is not looked at, let alone
+    // factored: a long pattern costs nothing on each short name.
+    if (from > name.size() || piece.size() > name.size() - from)
+        return std::string_view::npos;
     if (piece.find('?') == std::string_view::npos)
         return TwoWayFind(piece, FactorNeedle(piece), name, from, fold);
     for (std::size_t at = from; at <= name.size() && name.size() - at >= piece.size(); ++at) {
