@@ -19,7 +19,7 @@ using namespace test_support;
 std::string Mail(unsigned disk, int number, const std::string& subject = "xyz")
 {
     char head[40];
-    std::snprintf(head, sizeof head, "%04u M%07d.TXT  ", disk, number);
+    std::snprintf(head, sizeof head, "%04u M%07d.TXT ", disk, number);
     return head + std::string("QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS") + subject + "\r\n";
 }
 

@@ -27,6 +27,19 @@ std::uint32_t Next(const WordSet& set, std::uint32_t state, unsigned char byte)
     }
 }
 
+// The largest table of next states made, in states times byte classes
+// (16 MiB); a larger set of words takes the fallbacks byte by byte.
+constexpr std::size_t LargestTable = std::size_t {1} << 22;
+
+// The state after a byte of the text, upper-cased first.
+std::uint32_t Step(const WordSet& set, std::uint32_t state, char byte)
+{
+    auto raw = static_cast<unsigned char>(byte);
+    if (!set.table.empty())
+        return set.table[state * set.classes + set.class_of[raw]];
+    return Next(set, state, UpperBytes[raw]);
+}
+
 // The first state at or below state (by the fallbacks) that spells a word.
 std::uint32_t FirstWordAt(const WordSet& set, std::uint32_t state)
 {
@@ -92,9 +105,42 @@ void MakeTrie(WordSet& set, const std::vector<std::string>& words)
     }
 }
 
+// The table of next states, state by state in the order of their depth,
+// each from its own next states and its fallback's row.
+void MakeTable(WordSet& set, const std::vector<std::uint32_t>& by_depth)
+{
+    std::array<std::uint8_t, 256> class_of_upper {};
+    std::array<unsigned char, 256> byte_of_class {};
+    std::size_t classes = 1;
+    for (unsigned char byte : set.next_bytes) {
+        if (class_of_upper[byte] != 0)
+            continue;
+        // Words of all 256 bytes leave none for class 0: no table.
+        if (classes == 256)
+            return;
+        class_of_upper[byte] = static_cast<std::uint8_t>(classes);
+        byte_of_class[classes++] = byte;
+    }
+    const std::size_t states = set.word_of.size();
+    if (states * classes > LargestTable)
+        return;
+    set.classes = classes;
+    for (std::size_t byte = 0; byte < 256; ++byte)
+        set.class_of[byte] = class_of_upper[UpperBytes[byte]];
+    set.table.assign(states * set.classes, Start);
+    for (std::uint32_t state : by_depth) {
+        std::uint32_t* row = set.table.data() + state * set.classes;
+        const std::uint32_t* fallback_row = set.table.data() + set.fallback[state] * set.classes;
+        for (std::size_t k = 1; k < set.classes; ++k)
+            row[k] = state == Start ? set.from_start[byte_of_class[k]] : fallback_row[k];
+        for (std::uint32_t at = set.next_begin[state]; at < set.next_begin[state + 1]; ++at)
+            row[class_of_upper[set.next_bytes[at]]] = set.next_states[at];
+    }
+}
+
 // The fallbacks, state by state in the order of their depth: a state's
-// fallback is shallower than the state.
-void MakeFallbacks(WordSet& set)
+// fallback is shallower than the state. That order is returned.
+std::vector<std::uint32_t> MakeFallbacks(WordSet& set)
 {
     const std::size_t states = set.word_of.size();
     set.fallback.assign(states, Start);
@@ -110,6 +156,7 @@ void MakeFallbacks(WordSet& set)
             by_depth.push_back(next);
         }
     }
+    return by_depth;
 }
 
 // A word stands inside another when it ends at one of the other's places
@@ -140,7 +187,7 @@ WordSet MakeWordSet(const std::vector<std::string>& words)
     WordSet set;
     set.words = words.size();
     MakeTrie(set, words);
-    MakeFallbacks(set);
+    MakeTable(set, MakeFallbacks(set));
     const std::vector<bool> inside = WordsInsideOthers(set, words);
     set.needed = static_cast<std::size_t>(std::count(inside.begin(), inside.end(), false));
     // A needed word is only ever found at its own state: where a longer
@@ -164,7 +211,7 @@ bool HoldsEveryWord(const WordSet& set, std::string_view text)
     std::size_t found = 0;
     std::uint32_t state = Start;
     for (char byte : text) {
-        state = Next(set, state, UpperBytes[static_cast<unsigned char>(byte)]);
+        state = Step(set, state, byte);
         std::int32_t word = set.needed_word[state];
         if (word >= 0 && set.seen[static_cast<std::size_t>(word)] != pass) {
             set.seen[static_cast<std::size_t>(word)] = pass;
@@ -181,7 +228,7 @@ void WordsHeld(const WordSet& set, std::string_view text, std::vector<std::size_
     const std::uint32_t pass = NewPass(set);
     std::uint32_t state = Start;
     for (char byte : text) {
-        state = Next(set, state, UpperBytes[static_cast<unsigned char>(byte)]);
+        state = Step(set, state, byte);
         // Down the shorter words to one seen before, all of whose shorter
         // words were seen with it: each word is taken once.
         for (std::uint32_t word = FirstWordAt(set, state);

@@ -26,6 +26,12 @@ struct WordSet {
     std::vector<std::int32_t> word_of;     // the word a state spells, or -1
     std::vector<std::uint32_t> shorter;    // the next state down the fallbacks that spells a word, 0 none
     std::vector<std::int32_t> needed_word; // the needed word a state spells, or -1
+    // Where the table is not too large: the next state for every state and
+    // every class of text byte (the upper-cased bytes the words hold, one
+    // class each, and all others in class 0), one look-up a byte.
+    std::array<std::uint8_t, 256> class_of {};
+    std::size_t classes = 0;
+    std::vector<std::uint32_t> table;
     // Which pass over a text saw each word last: nothing is cleared
     // between texts.
     mutable std::vector<std::uint32_t> seen;

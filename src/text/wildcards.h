@@ -56,10 +56,19 @@ template <typename Fold>
 constexpr bool MatchesWildcards(std::string_view pattern, std::string_view name, Fold fold)
 {
     constexpr std::size_t none = std::string_view::npos;
-    const std::size_t first_star = pattern.find('*');
+    // The stars are looked for no further into the pattern than the name
+    // is long: a part before the first or after the last that is longer
+    // than the name cannot match it, and a long pattern costs no more on
+    // each name than the name's own length.
+    const std::size_t window = name.size() + 1;
+    const std::size_t first_star = pattern.substr(0, window).find('*');
     if (first_star == none)
         return pattern.size() == name.size() && wildcards::PieceMatchesAt(pattern, name, 0, fold);
-    const std::size_t last_star = pattern.rfind('*');
+    const std::size_t tail_window = pattern.size() > window ? pattern.size() - window : 0;
+    const std::size_t last_in_window = pattern.substr(tail_window).rfind('*');
+    if (last_in_window == none)
+        return false;
+    const std::size_t last_star = tail_window + last_in_window;
     const std::string_view head(pattern.data(), first_star);
     const std::string_view tail(pattern.data() + last_star + 1, pattern.size() - last_star - 1);
     if (head.size() + tail.size() > name.size())
@@ -77,8 +86,15 @@ constexpr bool MatchesWildcards(std::string_view pattern, std::string_view name,
             ++begin;
             continue;
         }
-        const std::size_t star = pattern.find('*', begin);
-        const std::string_view piece(pattern.data() + begin, star - begin);
+        // The piece must fit in what is left of the name: its end is
+        // looked for no further, so a long pattern costs no more on each
+        // name than the name's own length.
+        const std::size_t room = before_tail.size() - at;
+        const std::size_t piece_end = pattern.substr(begin, room + 1).find('*');
+        if (piece_end == none)
+            return false;
+        const std::size_t star = begin + piece_end;
+        const std::string_view piece(pattern.data() + begin, piece_end);
         const std::size_t found = wildcards::FindPiece(piece, before_tail, at, fold);
         if (found == none)
             return false;
