@@ -166,7 +166,7 @@ def main():
         failures += scaling_bench.run(binaries["mirvel-find"], options.data, 1 if options.smoke else 5, options.smoke)
         if options.compare:
             print("\nThe same for %s (no marks):" % options.compare)
-            scaling_bench.run(options.compare, options.data, 1 if options.smoke else 3, True)
+            scaling_bench.run(options.compare, options.data, 1 if options.smoke else 3, options.smoke, marks=False)
     if options.smoke or options.find:
         sizes = [5000] if options.smoke else [int(size) for size in (options.sizes or "10000,1000000").split(",")]
         failures += find_bench.run(binaries, options.data, sizes, 1 if options.smoke else options.rounds,

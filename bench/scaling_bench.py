@@ -282,9 +282,11 @@ def memory(find, data_dir, output, smoke):
     return failures
 
 
-def run(find, data_dir, rounds, smoke, slow=60):
+def run(find, data_dir, rounds, smoke, marks=True, slow=60):
+    """The failures to meet the marks; none under smoke or without marks.
+    A run slower than slow seconds is stopped and not repeated."""
     print("\nHow the cost grows (quickest of %d interleaved rounds):" % rounds)
     output = os.path.join(data_dir, "scaling-out.txt")
     failures = growth(find, data_dir, output, rounds, smoke, slow)
     failures += memory(find, data_dir, output, smoke)
-    return failures if not smoke else []
+    return failures if marks and not smoke else []
