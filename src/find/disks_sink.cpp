@@ -11,14 +11,16 @@ void TakeEntry(DisksSink& sink, const MatchedEntry& entry)
     }
 }
 
-std::size_t FinishDisks(DisksSink& sink, const CatalogueRuns& runs, Output& output, const Printer& printer)
+void ShowDisks(
+    DisksSink& sink, const CatalogueRuns& runs, std::string_view catalogue, Output& output, const Printer& printer)
 {
-    if (!sink.rows.empty())
-        printer.disk_header(output);
     for (auto& [disk, row] : sink.rows) {
+        if (sink.shown++ == 0)
+            printer.disk_header(output);
         // Only entries of a disk's latest run come here, so the first pass
         // saw the disk; a catalogue changed since then shows its rows bare.
         auto disk_runs = runs.disks.find(disk);
+        row.catalogue = catalogue;
         row.disk = disk;
         if (disk_runs != runs.disks.end()) {
             row.runs = disk_runs->second.runs;
@@ -27,5 +29,7 @@ std::size_t FinishDisks(DisksSink& sink, const CatalogueRuns& runs, Output& outp
         printer.disk(output, row);
         FlushWhenFull(output);
     }
-    return sink.rows.size();
+    sink.rows.clear();
 }
+
+std::size_t FinishDisks(const DisksSink& sink) { return sink.shown; }

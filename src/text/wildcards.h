@@ -60,12 +60,14 @@ constexpr bool MatchesWildcards(std::string_view pattern, std::string_view name,
     // is long: a part before the first or after the last that is longer
     // than the name cannot match it, and a long pattern costs no more on
     // each name than the name's own length.
-    const std::size_t window = name.size() + 1;
-    const std::size_t first_star = pattern.substr(0, window).find('*');
+    // (Views are made by hand here and below: substr could throw, which
+    // mirvel's code may not.)
+    const std::size_t window = pattern.size() > name.size() ? name.size() + 1 : pattern.size();
+    const std::size_t first_star = std::string_view(pattern.data(), window).find('*');
     if (first_star == none)
         return pattern.size() == name.size() && wildcards::PieceMatchesAt(pattern, name, 0, fold);
-    const std::size_t tail_window = pattern.size() > window ? pattern.size() - window : 0;
-    const std::size_t last_in_window = pattern.substr(tail_window).rfind('*');
+    const std::size_t tail_window = pattern.size() - window;
+    const std::size_t last_in_window = std::string_view(pattern.data() + tail_window, window).rfind('*');
     if (last_in_window == none)
         return false;
     const std::size_t last_star = tail_window + last_in_window;
@@ -90,7 +92,9 @@ constexpr bool MatchesWildcards(std::string_view pattern, std::string_view name,
         // looked for no further, so a long pattern costs no more on each
         // name than the name's own length.
         const std::size_t room = before_tail.size() - at;
-        const std::size_t piece_end = pattern.substr(begin, room + 1).find('*');
+        const std::size_t rest = pattern.size() - begin;
+        const std::size_t piece_end =
+            std::string_view(pattern.data() + begin, rest < room + 1 ? rest : room + 1).find('*');
         if (piece_end == none)
             return false;
         const std::size_t star = begin + piece_end;
