@@ -1,5 +1,7 @@
 #include "find/entries_sink.h"
 
+void BeginCatalogue(EntriesSink& sink, std::string_view name, const CatalogueRuns*) { sink.catalogue = name; }
+
 void TakeEntry(EntriesSink& sink, const MatchedEntry& entry)
 {
     if (sink.shown++ == 0)
@@ -9,4 +11,8 @@ void TakeEntry(EntriesSink& sink, const MatchedEntry& entry)
     FlushWhenFull(sink.output);
 }
 
-std::size_t FinishEntries(EntriesSink& sink) { return sink.shown; }
+void EndCatalogue(EntriesSink&, const CatalogueRuns*) { }
+
+void DropCatalogue(EntriesSink&) { }
+
+std::size_t FinishSink(EntriesSink& sink) { return sink.shown; }
