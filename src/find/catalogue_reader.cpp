@@ -16,7 +16,7 @@
 
 #include "catalogue/catalogue_layout.h"
 #include "find/find_failure.h"
-#include "find/line_scanner.h"
+#include "find/text_block.h"
 #include "text/ascii.h"
 
 namespace {
@@ -99,43 +99,137 @@ void MeasureText(CatalogueReader& reader, bool under_lock)
         flock(reader.handle, LOCK_UN);
 }
 
-// A stream's text block by block; the last Tail bytes wait until the end
-// shows whether a Ctrl-Z among them ends the text.
-void ReadStream(CatalogueReader& reader, const std::function<void(std::string_view, std::uint64_t)>& consume)
+using BlockConsumer = std::function<void(const TextBlock& block)>;
+
+// Where the last LF of bytes stands, or npos.
+std::size_t LastLineEnd(std::string_view bytes)
 {
-    std::vector<char> buffer(Tail + ReadSize);
+    const void* found = memrchr(bytes.data(), '\n', bytes.size());
+    return found == nullptr ? std::string_view::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+}
+
+// A line of a regular file that goes on past a window, from at on: passed
+// over by reads, its first bytes kept in line. Where the reading goes on.
+std::uint64_t PassLongLine(const CatalogueReader& reader, std::uint64_t at, LongLine& line, TextBlock& block)
+{
+    std::vector<char> buffer(ReadSize);
+    line = StartLongLine(at);
+    for (;;) {
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - std::min(at, reader.end)));
+        std::size_t got = want == 0 ? 0 : ReadAt(reader, buffer.data(), want, at);
+        if (got == 0) {
+            block = LongLineBlock(line, true);
+            return at;
+        }
+        std::size_t end = TakeLongLine(line, std::string_view(buffer.data(), got));
+        if (end != std::string_view::npos) {
+            block = LongLineBlock(line, false);
+            return at + end + 1;
+        }
+        at += got;
+    }
+}
+
+// The whole lines of window, which begins at at; all of it where the text
+// ends with it. Where the reading goes on.
+std::uint64_t HandWindow(const CatalogueReader& reader, std::string_view window, std::uint64_t at, bool text_ends,
+    const BlockConsumer& consume)
+{
+    if (text_ends) {
+        consume({.bytes = window, .offset = at, .end = BlockEnd::TextEnd});
+        return at + window.size();
+    }
+    std::size_t last = LastLineEnd(window);
+    if (last != std::string_view::npos) {
+        consume({.bytes = window.substr(0, last + 1), .offset = at, .end = BlockEnd::LineEnd});
+        return at + last + 1;
+    }
+    LongLine line;
+    TextBlock block;
+    std::uint64_t next = PassLongLine(reader, at, line, block);
+    consume(block);
+    return next;
+}
+
+// A stream's text in blocks of whole lines: the line begun last rolls into
+// the next read, and one longer than a read is passed over, its first
+// bytes kept. The last Tail bytes wait until the end shows whether a
+// Ctrl-Z among them ends the text.
+void ReadStream(CatalogueReader& reader, const BlockConsumer& consume)
+{
+    // The line begun (at most ReadSize bytes of it), the bytes held back,
+    // and the next read.
+    std::vector<char> buffer(2 * ReadSize + Tail);
     std::size_t held = 0;
-    std::uint64_t offset = 0;
+    std::uint64_t offset = 0; // where the buffer begins in the text
+    std::optional<LongLine> long_line;
     for (;;) {
         ssize_t count = Retried([&] { return read(reader.handle, buffer.data() + held, ReadSize); });
         if (count < 0)
             StopWithError(reader, errno);
-        held += static_cast<std::size_t>(count);
         if (count == 0)
             break;
-        if (held > Tail) {
-            std::size_t passed = held - Tail;
-            consume(std::string_view(buffer.data(), passed), offset);
-            offset += passed;
-            std::memmove(buffer.data(), buffer.data() + passed, Tail);
-            held = Tail;
+        held += static_cast<std::size_t>(count);
+        if (held <= Tail)
+            continue;
+        const std::string_view ready(buffer.data(), held - Tail); // text, however it ends
+        std::size_t used = 0;
+        if (long_line) {
+            std::size_t end = TakeLongLine(*long_line, ready);
+            used = ready.size();
+            if (end != std::string_view::npos) {
+                consume(LongLineBlock(*long_line, false));
+                long_line.reset();
+                used = end + 1;
+            }
         }
+        if (!long_line) {
+            std::size_t last = LastLineEnd(ready.substr(used));
+            if (last != std::string_view::npos) {
+                consume({.bytes = ready.substr(used, last + 1), .offset = offset + used, .end = BlockEnd::LineEnd});
+                used += last + 1;
+            }
+            if (ready.size() - used > ReadSize) {
+                long_line = StartLongLine(offset + used);
+                TakeLongLine(*long_line, ready.substr(used));
+                used = ready.size();
+            }
+        }
+        std::memmove(buffer.data(), buffer.data() + used, held - used);
+        held -= used;
+        offset += used;
     }
-    consume(std::string_view(buffer.data(), TextLength(std::string_view(buffer.data(), held))), offset);
+    const std::size_t tail = std::min(held, Tail);
+    const std::string_view text(
+        buffer.data(), held - tail + TextLength(std::string_view(buffer.data() + held - tail, tail)));
+    std::size_t used = 0;
+    if (long_line) {
+        std::size_t end = TakeLongLine(*long_line, text);
+        if (end == std::string_view::npos) {
+            consume(LongLineBlock(*long_line, true));
+            return;
+        }
+        consume(LongLineBlock(*long_line, false));
+        used = end + 1;
+    }
+    consume({.bytes = text.substr(used), .offset = offset + used, .end = BlockEnd::TextEnd});
 }
 
 // A file that cannot be mapped, from at on, by reads.
-void ReadByOffset(
-    CatalogueReader& reader, std::uint64_t at, const std::function<void(std::string_view, std::uint64_t)>& consume)
+void ReadByOffset(CatalogueReader& reader, std::uint64_t at, const BlockConsumer& consume)
 {
     std::vector<char> buffer(ReadSize);
-    while (at < reader.end) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - at));
-        std::size_t got = ReadAt(reader, buffer.data(), want, at);
-        if (got == 0)
-            break; // cut short by someone else since it was measured
-        consume(std::string_view(buffer.data(), got), at);
-        at += got;
+    for (;;) {
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - std::min(at, reader.end)));
+        std::size_t got = want == 0 ? 0 : ReadAt(reader, buffer.data(), want, at);
+        // Cut short by someone else since it was measured: the text ends.
+        bool text_ends = got < want || at + got >= reader.end;
+        at = HandWindow(reader, std::string_view(buffer.data(), got), at, text_ends, consume);
+        if (text_ends)
+            return;
     }
 }
 
@@ -163,20 +257,23 @@ void ExpectCutsWhileMapped(const CatalogueReader& reader)
     sigaction(SIGBUS, &action, nullptr);
 }
 
-// A regular file's text, mapped window by window. The file's size is looked
-// at again before each window: a file cut short since it was measured ends
-// the text there instead of faulting.
-void ReadMapped(CatalogueReader& reader, const std::function<void(std::string_view, std::uint64_t)>& consume)
+// A regular file's text, mapped window by window, each handed up to its
+// last LF. The file's size is looked at again before each window: a file
+// cut short since it was measured ends the text there instead of faulting.
+void ReadMapped(CatalogueReader& reader, const BlockConsumer& consume)
 {
     static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     ExpectCutsWhileMapped(reader);
-    for (std::uint64_t at = reader.start; at < reader.end;) {
+    for (std::uint64_t at = reader.start;;) {
         struct stat status;
         if (fstat(reader.handle, &status) != 0)
             StopWithError(reader, errno);
-        std::uint64_t until = std::min({reader.end, static_cast<std::uint64_t>(status.st_size), at + WindowSize});
-        if (until <= at)
+        const std::uint64_t text_end = std::max(at, std::min(reader.end, static_cast<std::uint64_t>(status.st_size)));
+        const std::uint64_t until = std::min(text_end, at + WindowSize);
+        if (until == at) {
+            consume({.bytes = {}, .offset = at, .end = BlockEnd::TextEnd});
             return;
+        }
         std::uint64_t mapped_from = at - at % page;
         std::size_t length = static_cast<std::size_t>(until - mapped_from);
         void* mapped = mmap(
@@ -186,9 +283,12 @@ void ReadMapped(CatalogueReader& reader, const std::function<void(std::string_vi
             return;
         }
         const char* bytes = static_cast<const char*>(mapped);
-        consume(std::string_view(bytes + (at - mapped_from), static_cast<std::size_t>(until - at)), at);
+        const bool text_ends = until == text_end;
+        at = HandWindow(reader, std::string_view(bytes + (at - mapped_from), static_cast<std::size_t>(until - at)), at,
+            text_ends, consume);
         munmap(mapped, length);
-        at = until;
+        if (text_ends)
+            return;
     }
 }
 
@@ -278,8 +378,7 @@ CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
     return reader;
 }
 
-void ReadCatalogueText(
-    CatalogueReader& reader, const std::function<void(std::string_view block, std::uint64_t offset)>& consume)
+void ReadCatalogueText(CatalogueReader& reader, const std::function<void(const TextBlock& block)>& consume)
 {
     if (reader.regular) {
         ReadMapped(reader, consume);
@@ -288,7 +387,7 @@ void ReadCatalogueText(
     if (reader.read_once) {
         if (!reader.keeps_lines)
             StopReadingCatalogue(reader.name + ": cannot be read a second time");
-        consume(reader.kept_lines, 0);
+        consume({.bytes = reader.kept_lines, .offset = 0, .end = BlockEnd::TextEnd});
         return;
     }
     reader.read_once = true;
@@ -305,17 +404,35 @@ void KeepLine(CatalogueReader& reader, std::string_view line)
 
 std::uint64_t TextStart(const CatalogueReader& reader) { return reader.regular ? reader.start : 0; }
 
-std::string_view TextAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer)
+LinesRead LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer)
 {
     if (!reader.regular) {
+        // Kept lines each end with an LF.
         std::string_view kept = reader.kept_lines;
-        return offset < kept.size() ? kept.substr(static_cast<std::size_t>(offset), size) : std::string_view {};
+        std::string_view rest = kept.substr(static_cast<std::size_t>(std::min<std::uint64_t>(offset, kept.size())));
+        if (rest.size() <= size)
+            return {.block = {.bytes = rest, .offset = offset, .end = BlockEnd::TextEnd}, .next = offset + rest.size()};
+        std::size_t last = LastLineEnd(rest.substr(0, size));
+        std::size_t end = last != std::string_view::npos ? last + 1 : rest.find('\n') + 1;
+        return {
+            .block = {.bytes = rest.substr(0, end), .offset = offset, .end = BlockEnd::LineEnd}, .next = offset + end};
     }
-    if (offset >= reader.end)
-        return {};
-    buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - offset)));
-    buffer.resize(ReadAt(reader, buffer.data(), buffer.size(), offset));
-    return buffer;
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - std::min(offset, reader.end)));
+    buffer.resize(want);
+    std::size_t got = want == 0 ? 0 : ReadAt(reader, buffer.data(), want, offset);
+    buffer.resize(got);
+    LinesRead read;
+    const bool text_ends = got < want || offset + got >= reader.end;
+    read.next = HandWindow(reader, buffer, offset, text_ends, [&](const TextBlock& block) {
+        read.block = block;
+        if (block.bytes.data() != buffer.data()) {
+            // A long line's block, which lives no longer than the call.
+            buffer.assign(block.bytes);
+            read.block.bytes = buffer;
+        }
+    });
+    return read;
 }
 
 std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::string& buffer)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "find/catalogue_line.h"
 #include "find/line_ends.h"
 #include "find/rare_pair_bits.h"
 
@@ -28,39 +27,35 @@ void VisitLine(LineScanner& scanner, std::string_view bytes, std::uint64_t offse
     visit(line);
 }
 
-// Keeps the first bytes of a line that goes on in the next block.
-void Begin(LineScanner& scanner, std::string_view piece, std::uint64_t offset)
-{
-    if (!scanner.begun_any) {
-        scanner.begun_any = true;
-        scanner.begun_offset = offset;
-    }
-    std::size_t room = LongestLine + 1 - std::min(scanner.begun.size(), LongestLine + 1);
-    scanner.begun.append(piece.substr(0, room));
-    // Bytes were left out: the line is too long unless they are CRs, which
-    // may still turn out to be its line end.
-    if (piece.size() > room && piece.find_first_not_of('\r', room) != std::string_view::npos)
-        scanner.begun_too_long = true;
-}
-
 bool MayMatch(const LineScanner& scanner, std::string_view line)
 {
     return !scanner.literal || FindCaseless(*scanner.literal, line, 0) != std::string_view::npos;
 }
 
-void VisitBegun(LineScanner& scanner, const LineVisitor& visit)
+[[gnu::always_inline]] inline bool StartsSo(const LineScanner& scanner, std::string_view line)
 {
-    bool too_long = scanner.begun_too_long || WithoutLineEnd(scanner.begun).size() > LongestLine;
-    bool may_match = !too_long && MayMatch(scanner, scanner.begun);
-    // A line across blocks is passed over as one within a block would be.
-    if (scanner.lines == ScannedLines::SkipEntriesWithoutLiteral && scanner.literal && !too_long && !may_match &&
-        BeginsLikeEntry(scanner.begun))
+    if (line.size() < scanner.start_length)
+        return false;
+    std::uint64_t first;
+    std::memcpy(&first, line.data(), sizeof first);
+    return (first & scanner.start_mask) == scanner.start_value &&
+        ((first + scanner.start_add) & scanner.start_mask) == scanner.start_value &&
+        line[scanner.start_at] == scanner.start_byte;
+}
+
+// The last line of the text, which has no LF; CRs alone are no line.
+void VisitLastLine(LineScanner& scanner, std::string_view line, std::uint64_t offset, const LineVisitor& visit)
+{
+    std::string_view bytes = WithoutLineEnd(line);
+    if (bytes.empty())
+        return;
+    bool too_long = bytes.size() > LongestLine;
+    bool may_match = !too_long && MayMatch(scanner, bytes);
+    // Passed over as a line before an LF would be.
+    if (scanner.passes_over && scanner.literal && !too_long && !may_match && StartsSo(scanner, line))
         ++scanner.number;
     else
-        VisitLine(scanner, scanner.begun, scanner.begun_offset, too_long, may_match, visit);
-    scanner.begun.clear();
-    scanner.begun_any = false;
-    scanner.begun_too_long = false;
+        VisitLine(scanner, too_long ? line.substr(0, LongestLine + 1) : line, offset, too_long, may_match, visit);
 }
 
 // Every line of block from start on.
@@ -76,7 +71,7 @@ template <LineEndBitsOf Bits>
     while (start < block.size()) {
         std::size_t end = NextLineEnd<Bits>(ends);
         if (end == std::string_view::npos) {
-            Begin(scanner, block.substr(start), block_offset + start);
+            VisitLastLine(scanner, block.substr(start), block_offset + start, visit);
             return;
         }
         std::string_view line = block.substr(start, end - start);
@@ -95,8 +90,8 @@ template <LineEndBitsOf Bits>
     }
 }
 
-// The lines of block from start on, where a line that begins like an entry
-// and holds no candidate of the literal is only counted: the line ends and
+// The lines of block from start on, where a line of the start passed over
+// that holds no candidate of the literal is only counted: the line ends and
 // the candidates are found in the same 64 bytes at a time, and most lines
 // are passed over with no more than their first bytes looked at.
 template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
@@ -116,7 +111,7 @@ template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
                 passed_candidate = chunk + 63 - static_cast<std::size_t>(__builtin_clzll(candidates));
             chunk += 64;
             if (chunk >= block.size()) {
-                Begin(scanner, block.substr(start), block_offset + start);
+                VisitLastLine(scanner, block.substr(start), block_offset + start, visit);
                 return;
             }
             line_ends = Ends(block, chunk);
@@ -137,7 +132,7 @@ template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
             std::string_view bytes = WithoutLineEnd(line);
             holds_literal = bytes.size() <= LongestLine && FindCaseless(literal, bytes, 0) != std::string_view::npos;
         }
-        if (!holds_literal && line.size() <= LongestLine && BeginsLikeEntry(line)) {
+        if (!holds_literal && line.size() <= LongestLine && StartsSo(scanner, line)) {
             ++scanner.number;
         } else {
             bool too_long = WithoutLineEnd(line).size() > LongestLine;
@@ -151,7 +146,7 @@ template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
 void ScanLines(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
     const LineVisitor& visit)
 {
-    if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
+    if (scanner.literal && scanner.passes_over)
         ScanCandidateLines<LineEndBits, RarePairBits>(scanner, block, start, block_offset, visit);
     else
         ScanEveryLine<LineEndBits>(scanner, block, start, block_offset, visit);
@@ -162,7 +157,7 @@ void ScanLines(LineScanner& scanner, std::string_view block, std::size_t start, 
 __attribute__((target("avx512bw"))) void ScanLinesAvx512(LineScanner& scanner, std::string_view block,
     std::size_t start, std::uint64_t block_offset, const LineVisitor& visit)
 {
-    if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
+    if (scanner.literal && scanner.passes_over)
         ScanCandidateLines<LineEndBitsAvx512, RarePairBitsAvx512>(scanner, block, start, block_offset, visit);
     else
         ScanEveryLine<LineEndBitsAvx512>(scanner, block, start, block_offset, visit);
@@ -184,50 +179,40 @@ LinesScan WidestLinesScan()
 
 } // namespace
 
-LineScanner MakeLineScanner(std::string_view literal, ScannedLines lines)
+LineScanner MakeLineScanner(std::string_view literal, const std::optional<LineStart>& pass_over)
 {
     LineScanner scanner;
     if (!literal.empty())
         scanner.literal = MakeCaselessSearch(literal);
-    scanner.lines = lines;
+    if (pass_over) {
+        scanner.passes_over = true;
+        std::memcpy(&scanner.start_mask, pass_over->mask.data(), sizeof scanner.start_mask);
+        std::memcpy(&scanner.start_value, pass_over->value.data(), sizeof scanner.start_value);
+        std::memcpy(&scanner.start_add, pass_over->add.data(), sizeof scanner.start_add);
+        scanner.start_at = pass_over->at;
+        scanner.start_byte = pass_over->byte;
+        scanner.start_length = std::max({pass_over->length, pass_over->at + 1, sizeof scanner.start_mask});
+    }
     return scanner;
 }
 
-void ScanBlock(LineScanner& scanner, std::string_view block, std::uint64_t block_offset, const LineVisitor& visit)
+bool StartsAsPassedOver(const LineScanner& scanner, std::string_view line)
 {
-    std::size_t start = 0;
-    if (scanner.begun_any) {
-        // The line an earlier block began ends here, or goes on.
-        const void* found = std::memchr(block.data(), '\n', block.size());
-        if (found == nullptr) {
-            Begin(scanner, block, block_offset);
-            return;
-        }
-        std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - block.data());
-        Begin(scanner, block.substr(0, end), block_offset);
-        VisitBegun(scanner, visit);
-        start = end + 1;
-    }
-    static const LinesScan scan_lines = WidestLinesScan();
-    (scanner.narrow_vectors ? ScanLines : scan_lines)(scanner, block, start, block_offset, visit);
+    return scanner.passes_over && StartsSo(scanner, line);
 }
 
-void FinishScan(LineScanner& scanner, const LineVisitor& visit)
+void ScanBlock(LineScanner& scanner, const TextBlock& block, const LineVisitor& visit)
 {
-    if (!scanner.begun_any)
-        return;
-    // CRs alone after the last LF belong to that line's end.
-    if (!scanner.begun_too_long && WithoutLineEnd(scanner.begun).empty()) {
-        scanner.begun.clear();
-        scanner.begun_any = false;
+    if (block.end == BlockEnd::CutLine) {
+        VisitLine(scanner, block.bytes.substr(0, LongestLine + 1), block.offset, true, false, visit);
         return;
     }
-    VisitBegun(scanner, visit);
+    static const LinesScan scan_lines = WidestLinesScan();
+    (scanner.narrow_vectors ? ScanLines : scan_lines)(scanner, block.bytes, 0, block.offset, visit);
 }
 
 void ScanText(std::string_view text, std::string_view literal, const LineVisitor& visit)
 {
     LineScanner scanner = MakeLineScanner(literal);
-    ScanBlock(scanner, text, 0, visit);
-    FinishScan(scanner, visit);
+    ScanBlock(scanner, {.bytes = text, .offset = 0, .end = BlockEnd::TextEnd}, visit);
 }
