@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "find/catalogue_line.h"
 #include "find/catalogue_reader.h"
 #include "find/entry_reader.h"
 #include "find/line_scanner.h"
@@ -170,6 +171,30 @@ TEST(LineScanner, SkipsOnlyEntriesThatLackTheWord)
                 << "blocks of " << block << (narrow ? ", SSE2" : "");
         }
     }
+}
+
+// The start the entry reader has the scanner pass over is that of the
+// quick entry test, byte for byte: every byte in each of the first places
+// of a line, at every length near the least.
+TEST(LineScanner, TheStartPassedOverIsTheQuickEntryTest)
+{
+    const LineScanner scanner = MakeLineScanner("ZEPHYRINE", EntryLineStart());
+    const std::string line = "0012 MSG0815.TXT  QQ1ABC";
+    std::size_t entries = 0;
+    for (std::size_t length = 0; length <= line.size(); ++length) {
+        for (std::size_t at = 0; at < std::max<std::size_t>(length, 1) && at < 19; ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string changed = line.substr(0, length);
+                if (at < length)
+                    changed[at] = static_cast<char>(byte);
+                entries += BeginsLikeEntry(changed);
+                ASSERT_EQ(StartsAsPassedOver(scanner, changed), BeginsLikeEntry(changed))
+                    << length << " bytes, " << at << ": " << byte;
+            }
+        }
+    }
+    EXPECT_GT(entries, 0u);
+    EXPECT_FALSE(StartsAsPassedOver(MakeLineScanner("ZEPHYRINE"), line));
 }
 
 // The word is looked for 64 bytes at a time together with the line ends:

@@ -28,10 +28,6 @@ constexpr std::size_t ReadSize = 1 << 18;
 // count as the program's memory, so each window is let go before the next.
 // Smaller windows were measured slower.
 constexpr std::size_t WindowSize = 1 << 21;
-// A block of lines held for reading back: some hundred entry lines, or,
-// where lines are read back in no order, a little more than the longest.
-constexpr std::size_t HeldBlockSize = 1 << 15;
-constexpr std::size_t ShortRead = 512;
 constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
 
 [[noreturn]] void StopWithError(const CatalogueReader& reader, int error)
@@ -57,20 +53,12 @@ std::size_t TextLength(std::string_view last_bytes)
     return found == std::string_view::npos ? last_bytes.size() : found;
 }
 
-std::size_t ReadAt(const CatalogueReader& reader, char* into, std::size_t size, std::uint64_t offset)
-{
-    ssize_t count = Retried([&] { return pread(reader.handle, into, size, static_cast<off_t>(offset)); });
-    if (count < 0)
-        StopWithError(reader, errno);
-    return static_cast<std::size_t>(count);
-}
-
 // The end of the text of a regular file of size bytes.
 std::uint64_t TextEnd(const CatalogueReader& reader, std::uint64_t size)
 {
     std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(size, Tail));
     char last[Tail];
-    std::size_t got = ReadAt(reader, last, tail, size - tail);
+    std::size_t got = ReadCatalogueAt(reader, last, tail, size - tail);
     return size - tail + TextLength(std::string_view(last, got));
 }
 
@@ -118,7 +106,7 @@ std::uint64_t PassLongLine(const CatalogueReader& reader, std::uint64_t at, Long
     for (;;) {
         std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - std::min(at, reader.end)));
-        std::size_t got = want == 0 ? 0 : ReadAt(reader, buffer.data(), want, at);
+        std::size_t got = want == 0 ? 0 : ReadCatalogueAt(reader, buffer.data(), want, at);
         if (got == 0) {
             block = LongLineBlock(line, true);
             return at;
@@ -224,7 +212,7 @@ void ReadByOffset(CatalogueReader& reader, std::uint64_t at, const BlockConsumer
     for (;;) {
         std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - std::min(at, reader.end)));
-        std::size_t got = want == 0 ? 0 : ReadAt(reader, buffer.data(), want, at);
+        std::size_t got = want == 0 ? 0 : ReadCatalogueAt(reader, buffer.data(), want, at);
         // Cut short by someone else since it was measured: the text ends.
         bool text_ends = got < want || at + got >= reader.end;
         at = HandWindow(reader, std::string_view(buffer.data(), got), at, text_ends, consume);
@@ -292,44 +280,6 @@ void ReadMapped(CatalogueReader& reader, const BlockConsumer& consume)
     }
 }
 
-// The line at offset, without its LF, from a held block; the block used
-// least lately is read anew from offset on when neither holds it whole.
-std::optional<std::string_view> HeldLine(CatalogueReader& reader, std::uint64_t offset)
-{
-    auto in_block = [&](std::size_t index) -> std::optional<std::string_view> {
-        const CatalogueReader::HeldBlock& block = reader.held[index];
-        if (offset < block.offset || offset >= block.offset + block.bytes.size())
-            return std::nullopt;
-        std::string_view rest = std::string_view(block.bytes).substr(static_cast<std::size_t>(offset - block.offset));
-        std::size_t end = rest.find('\n');
-        if (end == std::string_view::npos && block.offset + block.bytes.size() < reader.end)
-            return std::nullopt; // it goes on after the block
-        reader.held_last = index;
-        return rest.substr(0, end);
-    };
-    for (std::size_t index = 0; index < reader.held.size(); ++index) {
-        if (std::optional<std::string_view> line = in_block(index))
-            return line;
-    }
-    // A block that the reading goes on from is followed by a large one;
-    // a line far from both (reading back in no order) takes a short read.
-    std::size_t index = 1 - reader.held_last;
-    std::size_t size = ShortRead;
-    for (std::size_t i = 0; i < reader.held.size(); ++i) {
-        std::uint64_t block_end = reader.held[i].offset + reader.held[i].bytes.size();
-        if (!reader.held[i].bytes.empty() && offset >= block_end && offset - block_end < HeldBlockSize) {
-            index = i;
-            size = HeldBlockSize;
-        }
-    }
-    CatalogueReader::HeldBlock& block = reader.held[index];
-    block.bytes.resize(size);
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - offset));
-    block.bytes.resize(ReadAt(reader, block.bytes.data(), want, offset));
-    block.offset = offset;
-    return in_block(index);
-}
-
 // What kind of file the catalogue is, and where its text begins and ends.
 void Measure(CatalogueReader& reader, bool standard_input)
 {
@@ -352,6 +302,14 @@ void Measure(CatalogueReader& reader, bool standard_input)
 }
 
 } // namespace
+
+std::size_t ReadCatalogueAt(const CatalogueReader& reader, char* into, std::size_t size, std::uint64_t offset)
+{
+    ssize_t count = Retried([&] { return pread(reader.handle, into, size, static_cast<off_t>(offset)); });
+    if (count < 0)
+        StopWithError(reader, errno);
+    return static_cast<std::size_t>(count);
+}
 
 CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
 {
@@ -420,7 +378,7 @@ LinesRead LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t siz
     std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - std::min(offset, reader.end)));
     buffer.resize(want);
-    std::size_t got = want == 0 ? 0 : ReadAt(reader, buffer.data(), want, offset);
+    std::size_t got = want == 0 ? 0 : ReadCatalogueAt(reader, buffer.data(), want, offset);
     buffer.resize(got);
     LinesRead read;
     const bool text_ends = got < want || offset + got >= reader.end;
@@ -434,30 +392,6 @@ LinesRead LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t siz
     });
     return read;
 }
-
-std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::string& buffer)
-{
-    std::string_view line;
-    if (!reader.regular) {
-        line = std::string_view(reader.kept_lines).substr(static_cast<std::size_t>(offset));
-        line = line.substr(0, line.find('\n'));
-    } else if (std::optional<std::string_view> held = HeldLine(reader, offset)) {
-        buffer.assign(*held);
-        line = buffer;
-    } else {
-        // A line longer than a held block.
-        buffer.resize(LongestLine + 2);
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), reader.end - offset));
-        std::size_t got = ReadAt(reader, buffer.data(), want, offset);
-        line = std::string_view(buffer.data(), got);
-        line = line.substr(0, line.find('\n'));
-    }
-    while (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    return line;
-}
-
-void LetHeldLinesGo(CatalogueReader& reader) { reader.held = {}; }
 
 void AllowOpenCatalogues(std::size_t count)
 {

@@ -73,6 +73,10 @@ struct LinesRead {
 };
 LinesRead LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer);
 
+// Reads at most size bytes of a regular file at offset into into; how many
+// there were. A read that fails stops the query with the reason.
+std::size_t ReadCatalogueAt(const CatalogueReader& reader, char* into, std::size_t size, std::uint64_t offset);
+
 // The line that begins at offset in the text of the last pass, without its
 // end. buffer holds it where it must be read. A read that fails stops the
 // query with the reason.
