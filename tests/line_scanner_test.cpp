@@ -319,6 +319,17 @@ TEST(CatalogueReader, BlocksEndAtLineEndsHoweverLongTheLines)
         std::string path = directory / "afu";
         test_support::WriteBytes(path, whole + "\x1A");
         EXPECT_EQ(LinesThrough(path), expected) << "a file, last line of " << last.size();
+        // The same lines asked for apart from a pass, block by block.
+        CatalogueReader reader = OpenCatalogue(path, false);
+        std::vector<Seen> apart;
+        LineScanner scanner = MakeLineScanner("QQ1ABC");
+        std::string buffer;
+        for (TextBlock block; block.end != BlockEnd::TextEnd;) {
+            block = LinesAt(reader, block.next, 64 * 1024, buffer);
+            ScanBlock(scanner, block, Collect(apart));
+        }
+        close(reader.handle);
+        EXPECT_EQ(apart, expected) << "apart, last line of " << last.size();
         EXPECT_EQ(ThroughPipe(whole + "\x1A", 100000, LinesThrough), expected)
             << "a pipe, last line of " << last.size();
     }

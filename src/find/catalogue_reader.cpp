@@ -28,6 +28,10 @@ constexpr std::size_t ReadSize = 1 << 18;
 // count as the program's memory, so each window is let go before the next.
 // Smaller windows were measured slower.
 constexpr std::size_t WindowSize = 1 << 21;
+// A line begun at the end of a block is read again with the next up to
+// this long; a longer one is passed over, its first bytes kept.
+constexpr std::size_t RolledLine = ReadSize / 2;
+static_assert(RolledLine > LongestLine + 2 && RolledLine < WindowSize);
 constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
 
 [[noreturn]] void StopWithError(const CatalogueReader& reader, int error)
@@ -97,59 +101,52 @@ std::size_t LastLineEnd(std::string_view bytes)
                             : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
 }
 
-// A line of a regular file that goes on past a window, from at on: passed
-// over by reads, its first bytes kept in line. Where the reading goes on.
-std::uint64_t PassLongLine(const CatalogueReader& reader, std::uint64_t at, LongLine& line, TextBlock& block)
+// Hands the whole lines of bytes, which begin at offset, or go on with
+// the long line begun; all of them where the text ends with bytes. How
+// many bytes were used: the rest is a line begun, at most rolled bytes,
+// to be handed again with the bytes after it. A longer one is passed over
+// as a long line, its first bytes kept in long_line.
+std::size_t HandLines(std::optional<LongLine>& long_line, std::string_view bytes, std::uint64_t offset, bool text_ends,
+    std::size_t rolled, const BlockConsumer& consume)
 {
-    std::vector<char> buffer(ReadSize);
-    line = StartLongLine(at);
-    for (;;) {
-        std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - std::min(at, reader.end)));
-        std::size_t got = want == 0 ? 0 : ReadCatalogueAt(reader, buffer.data(), want, at);
-        if (got == 0) {
-            block = LongLineBlock(line, true);
-            return at;
-        }
-        std::size_t end = TakeLongLine(line, std::string_view(buffer.data(), got));
-        if (end != std::string_view::npos) {
-            block = LongLineBlock(line, false);
-            return at + end + 1;
-        }
-        at += got;
+    std::size_t used = 0;
+    if (long_line) {
+        std::size_t end = TakeLongLine(*long_line, bytes);
+        if (end == std::string_view::npos && !text_ends)
+            return bytes.size();
+        consume(LongLineBlock(*long_line, end == std::string_view::npos));
+        long_line.reset();
+        used = end == std::string_view::npos ? bytes.size() : end + 1;
     }
-}
-
-// The whole lines of window, which begins at at; all of it where the text
-// ends with it. Where the reading goes on.
-std::uint64_t HandWindow(const CatalogueReader& reader, std::string_view window, std::uint64_t at, bool text_ends,
-    const BlockConsumer& consume)
-{
+    std::string_view rest = bytes.substr(used);
     if (text_ends) {
-        consume({.bytes = window, .offset = at, .end = BlockEnd::TextEnd});
-        return at + window.size();
+        consume({.bytes = rest, .offset = offset + used, .next = offset + bytes.size(), .end = BlockEnd::TextEnd});
+        return bytes.size();
     }
-    std::size_t last = LastLineEnd(window);
+    std::size_t last = LastLineEnd(rest);
     if (last != std::string_view::npos) {
-        consume({.bytes = window.substr(0, last + 1), .offset = at, .end = BlockEnd::LineEnd});
-        return at + last + 1;
+        consume({.bytes = rest.substr(0, last + 1),
+            .offset = offset + used,
+            .next = offset + used + last + 1,
+            .end = BlockEnd::LineEnd});
+        used += last + 1;
+        rest = bytes.substr(used);
     }
-    LongLine line;
-    TextBlock block;
-    std::uint64_t next = PassLongLine(reader, at, line, block);
-    consume(block);
-    return next;
+    if (rest.size() > rolled) {
+        long_line = StartLongLine(offset + used);
+        TakeLongLine(*long_line, rest);
+        used = bytes.size();
+    }
+    return used;
 }
 
 // A stream's text in blocks of whole lines: the line begun last rolls into
-// the next read, and one longer than a read is passed over, its first
-// bytes kept. The last Tail bytes wait until the end shows whether a
+// the next read. The last Tail bytes wait until the end shows whether a
 // Ctrl-Z among them ends the text.
 void ReadStream(CatalogueReader& reader, const BlockConsumer& consume)
 {
-    // The line begun (at most ReadSize bytes of it), the bytes held back,
-    // and the next read.
-    std::vector<char> buffer(2 * ReadSize + Tail);
+    // The line begun, the bytes held back, and the next read.
+    std::vector<char> buffer(RolledLine + Tail + ReadSize);
     std::size_t held = 0;
     std::uint64_t offset = 0; // where the buffer begins in the text
     std::optional<LongLine> long_line;
@@ -162,51 +159,22 @@ void ReadStream(CatalogueReader& reader, const BlockConsumer& consume)
         held += static_cast<std::size_t>(count);
         if (held <= Tail)
             continue;
-        const std::string_view ready(buffer.data(), held - Tail); // text, however it ends
-        std::size_t used = 0;
-        if (long_line) {
-            std::size_t end = TakeLongLine(*long_line, ready);
-            used = ready.size();
-            if (end != std::string_view::npos) {
-                consume(LongLineBlock(*long_line, false));
-                long_line.reset();
-                used = end + 1;
-            }
-        }
-        if (!long_line) {
-            std::size_t last = LastLineEnd(ready.substr(used));
-            if (last != std::string_view::npos) {
-                consume({.bytes = ready.substr(used, last + 1), .offset = offset + used, .end = BlockEnd::LineEnd});
-                used += last + 1;
-            }
-            if (ready.size() - used > ReadSize) {
-                long_line = StartLongLine(offset + used);
-                TakeLongLine(*long_line, ready.substr(used));
-                used = ready.size();
-            }
-        }
+        // What comes before the last Tail bytes is text, however it ends.
+        std::size_t used =
+            HandLines(long_line, std::string_view(buffer.data(), held - Tail), offset, false, RolledLine, consume);
         std::memmove(buffer.data(), buffer.data() + used, held - used);
         held -= used;
         offset += used;
     }
     const std::size_t tail = std::min(held, Tail);
-    const std::string_view text(
-        buffer.data(), held - tail + TextLength(std::string_view(buffer.data() + held - tail, tail)));
-    std::size_t used = 0;
-    if (long_line) {
-        std::size_t end = TakeLongLine(*long_line, text);
-        if (end == std::string_view::npos) {
-            consume(LongLineBlock(*long_line, true));
-            return;
-        }
-        consume(LongLineBlock(*long_line, false));
-        used = end + 1;
-    }
-    consume({.bytes = text.substr(used), .offset = offset + used, .end = BlockEnd::TextEnd});
+    const std::size_t text = held - tail + TextLength(std::string_view(buffer.data() + held - tail, tail));
+    HandLines(long_line, std::string_view(buffer.data(), text), offset, true, RolledLine, consume);
 }
 
-// A file that cannot be mapped, from at on, by reads.
-void ReadByOffset(CatalogueReader& reader, std::uint64_t at, const BlockConsumer& consume)
+// A file that cannot be mapped, from at on (inside long_line where one
+// was begun), by reads.
+void ReadByOffset(
+    CatalogueReader& reader, std::uint64_t at, std::optional<LongLine>& long_line, const BlockConsumer& consume)
 {
     std::vector<char> buffer(ReadSize);
     for (;;) {
@@ -215,7 +183,7 @@ void ReadByOffset(CatalogueReader& reader, std::uint64_t at, const BlockConsumer
         std::size_t got = want == 0 ? 0 : ReadCatalogueAt(reader, buffer.data(), want, at);
         // Cut short by someone else since it was measured: the text ends.
         bool text_ends = got < want || at + got >= reader.end;
-        at = HandWindow(reader, std::string_view(buffer.data(), got), at, text_ends, consume);
+        at += HandLines(long_line, std::string_view(buffer.data(), got), at, text_ends, RolledLine, consume);
         if (text_ends)
             return;
     }
@@ -252,14 +220,16 @@ void ReadMapped(CatalogueReader& reader, const BlockConsumer& consume)
 {
     static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     ExpectCutsWhileMapped(reader);
+    std::optional<LongLine> long_line;
     for (std::uint64_t at = reader.start;;) {
         struct stat status;
         if (fstat(reader.handle, &status) != 0)
             StopWithError(reader, errno);
         const std::uint64_t text_end = std::max(at, std::min(reader.end, static_cast<std::uint64_t>(status.st_size)));
         const std::uint64_t until = std::min(text_end, at + WindowSize);
+        const bool text_ends = until == text_end;
         if (until == at) {
-            consume({.bytes = {}, .offset = at, .end = BlockEnd::TextEnd});
+            HandLines(long_line, {}, at, true, RolledLine, consume);
             return;
         }
         std::uint64_t mapped_from = at - at % page;
@@ -267,13 +237,12 @@ void ReadMapped(CatalogueReader& reader, const BlockConsumer& consume)
         void* mapped = mmap(
             nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, reader.handle, static_cast<off_t>(mapped_from));
         if (mapped == MAP_FAILED) {
-            ReadByOffset(reader, at, consume);
+            ReadByOffset(reader, at, long_line, consume);
             return;
         }
         const char* bytes = static_cast<const char*>(mapped);
-        const bool text_ends = until == text_end;
-        at = HandWindow(reader, std::string_view(bytes + (at - mapped_from), static_cast<std::size_t>(until - at)), at,
-            text_ends, consume);
+        at += HandLines(long_line, std::string_view(bytes + (at - mapped_from), static_cast<std::size_t>(until - at)),
+            at, text_ends, RolledLine, consume);
         munmap(mapped, length);
         if (text_ends)
             return;
@@ -362,35 +331,40 @@ void KeepLine(CatalogueReader& reader, std::string_view line)
 
 std::uint64_t TextStart(const CatalogueReader& reader) { return reader.regular ? reader.start : 0; }
 
-LinesRead LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer)
+TextBlock LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer)
 {
     if (!reader.regular) {
         // Kept lines each end with an LF.
         std::string_view kept = reader.kept_lines;
         std::string_view rest = kept.substr(static_cast<std::size_t>(std::min<std::uint64_t>(offset, kept.size())));
         if (rest.size() <= size)
-            return {.block = {.bytes = rest, .offset = offset, .end = BlockEnd::TextEnd}, .next = offset + rest.size()};
+            return {.bytes = rest, .offset = offset, .next = offset + rest.size(), .end = BlockEnd::TextEnd};
         std::size_t last = LastLineEnd(rest.substr(0, size));
         std::size_t end = last != std::string_view::npos ? last + 1 : rest.find('\n') + 1;
-        return {
-            .block = {.bytes = rest.substr(0, end), .offset = offset, .end = BlockEnd::LineEnd}, .next = offset + end};
+        return {.bytes = rest.substr(0, end), .offset = offset, .next = offset + end, .end = BlockEnd::LineEnd};
     }
-    std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - std::min(offset, reader.end)));
-    buffer.resize(want);
-    std::size_t got = want == 0 ? 0 : ReadCatalogueAt(reader, buffer.data(), want, offset);
-    buffer.resize(got);
-    LinesRead read;
-    const bool text_ends = got < want || offset + got >= reader.end;
-    read.next = HandWindow(reader, buffer, offset, text_ends, [&](const TextBlock& block) {
-        read.block = block;
-        if (block.bytes.data() != buffer.data()) {
-            // A long line's block, which lives no longer than the call.
+    // Reads of size bytes from offset on: one, or those that pass over a
+    // line longer than size. The first block handed is the one; what
+    // follows it is read again by the next call.
+    std::optional<LongLine> long_line;
+    std::optional<TextBlock> first;
+    std::string piece;
+    for (std::uint64_t at = offset; !first;) {
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - std::min(at, reader.end)));
+        piece.resize(want);
+        std::size_t got = want == 0 ? 0 : ReadCatalogueAt(reader, piece.data(), want, at);
+        piece.resize(got);
+        const bool text_ends = got < want || at + got >= reader.end;
+        at += HandLines(long_line, piece, at, text_ends, size - 1, [&](const TextBlock& block) {
+            if (first)
+                return;
             buffer.assign(block.bytes);
-            read.block.bytes = buffer;
-        }
-    });
-    return read;
+            first = block;
+            first->bytes = buffer;
+        });
+    }
+    return *first;
 }
 
 void AllowOpenCatalogues(std::size_t count)

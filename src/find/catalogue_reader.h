@@ -63,15 +63,11 @@ void KeepLine(CatalogueReader& reader, std::string_view line);
 std::uint64_t TextStart(const CatalogueReader& reader);
 
 // The whole lines within size bytes of the text of the last pass from
-// offset on, as ReadCatalogueText hands them (a longer line cut), and where
-// the text goes on after them. A stream's kept lines are handed as they
-// are, a file's bytes are read into buffer: a reading apart from the pass
-// in progress. At the text's end, a block of BlockEnd::TextEnd.
-struct LinesRead {
-    TextBlock block;
-    std::uint64_t next = 0;
-};
-LinesRead LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer);
+// offset on, as ReadCatalogueText hands them (a longer line cut); at the
+// text's end, a block of BlockEnd::TextEnd. A stream's kept lines are
+// handed as they are, a file's bytes are read into buffer: a reading apart
+// from the pass in progress.
+TextBlock LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer);
 
 // Reads at most size bytes of a regular file at offset into into; how many
 // there were. A read that fails stops the query with the reason.

@@ -214,5 +214,5 @@ void ScanBlock(LineScanner& scanner, const TextBlock& block, const LineVisitor& 
 void ScanText(std::string_view text, std::string_view literal, const LineVisitor& visit)
 {
     LineScanner scanner = MakeLineScanner(literal);
-    ScanBlock(scanner, {.bytes = text, .offset = 0, .end = BlockEnd::TextEnd}, visit);
+    ScanBlock(scanner, {.bytes = text, .offset = 0, .next = text.size(), .end = BlockEnd::TextEnd}, visit);
 }

@@ -41,10 +41,10 @@ void ReadAhead(RunDates& dates, const ScannedLine& line)
 
 void ReadNextBlock(RunDates& dates)
 {
-    LinesRead read = LinesAt(*dates.reader, dates.at, AheadBlockSize, dates.buffer);
-    ScanBlock(dates.scanner, read.block, [&](const ScannedLine& line) { ReadAhead(dates, line); });
-    dates.at = read.next;
-    if (read.block.end == BlockEnd::TextEnd) {
+    TextBlock block = LinesAt(*dates.reader, dates.at, AheadBlockSize, dates.buffer);
+    ScanBlock(dates.scanner, block, [&](const ScannedLine& line) { ReadAhead(dates, line); });
+    dates.at = block.next;
+    if (block.end == BlockEnd::TextEnd) {
         // An unfinished run has no date.
         if (dates.open)
             EndRun(dates, {});

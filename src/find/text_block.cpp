@@ -28,12 +28,13 @@ std::size_t TakeLongLine(LongLine& line, std::string_view piece)
 
 TextBlock LongLineBlock(LongLine& line, bool text_ends)
 {
+    const std::uint64_t next = line.offset + line.taken + (text_ends ? 0 : 1);
     if (line.text > LongestLine)
-        return {.bytes = line.first, .offset = line.offset, .end = BlockEnd::CutLine};
+        return {.bytes = line.first, .offset = line.offset, .next = next, .end = BlockEnd::CutLine};
     // Its text lies among the first bytes: what follows it is its line end.
     line.first.resize(static_cast<std::size_t>(line.text));
     if (text_ends)
-        return {.bytes = line.first, .offset = line.offset, .end = BlockEnd::TextEnd};
+        return {.bytes = line.first, .offset = line.offset, .next = next, .end = BlockEnd::TextEnd};
     line.first.push_back('\n');
-    return {.bytes = line.first, .offset = line.offset, .end = BlockEnd::LineEnd};
+    return {.bytes = line.first, .offset = line.offset, .next = next, .end = BlockEnd::LineEnd};
 }

@@ -21,6 +21,7 @@ enum class BlockEnd : std::uint8_t {
 struct TextBlock {
     std::string_view bytes;
     std::uint64_t offset = 0; // where it begins in the text
+    std::uint64_t next = 0;   // where the text goes on after it
     BlockEnd end = BlockEnd::LineEnd;
 };
 
