@@ -10,9 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "find/catalogue_line.h"
 #include "find/catalogue_reader.h"
-#include "find/entry_reader.h"
 #include "find/line_scanner.h"
 #include "test_support.h"
 
@@ -79,10 +77,10 @@ void ScanInBlocks(LineScanner& scanner, std::string_view text, std::size_t block
 }
 
 std::vector<Seen> InBlocks(const std::string& bytes, const std::string& literal, std::size_t block_size,
-    bool narrow = false, bool pass_over_entries = false)
+    bool narrow = false, ScannedLines lines = ScannedLines::Every)
 {
     std::vector<Seen> seen;
-    LineScanner scanner = MakeLineScanner(literal, pass_over_entries ? std::optional(EntryLineStart()) : std::nullopt);
+    LineScanner scanner = MakeLineScanner(literal, lines);
     scanner.narrow_vectors = narrow;
     ScanInBlocks(scanner, bytes, block_size, Collect(seen));
     return seen;
@@ -167,34 +165,10 @@ TEST(LineScanner, SkipsOnlyEntriesThatLackTheWord)
     }
     for (std::size_t block : {1u, 7u, 64u, 100u, 4096u, 1u << 20}) {
         for (bool narrow : {false, true}) {
-            EXPECT_EQ(InBlocks(bytes, "ZEPHYRINE", block, narrow, true), expected)
+            EXPECT_EQ(InBlocks(bytes, "ZEPHYRINE", block, narrow, ScannedLines::SkipEntriesWithoutLiteral), expected)
                 << "blocks of " << block << (narrow ? ", SSE2" : "");
         }
     }
-}
-
-// The start the entry reader has the scanner pass over is that of the
-// quick entry test, byte for byte: every byte in each of the first places
-// of a line, at every length near the least.
-TEST(LineScanner, TheStartPassedOverIsTheQuickEntryTest)
-{
-    const LineScanner scanner = MakeLineScanner("ZEPHYRINE", EntryLineStart());
-    const std::string line = "0012 MSG0815.TXT  QQ1ABC";
-    std::size_t entries = 0;
-    for (std::size_t length = 0; length <= line.size(); ++length) {
-        for (std::size_t at = 0; at < std::max<std::size_t>(length, 1) && at < 19; ++at) {
-            for (int byte = 0; byte < 256; ++byte) {
-                std::string changed = line.substr(0, length);
-                if (at < length)
-                    changed[at] = static_cast<char>(byte);
-                entries += BeginsLikeEntry(changed);
-                ASSERT_EQ(StartsAsPassedOver(scanner, changed), BeginsLikeEntry(changed))
-                    << length << " bytes, " << at << ": " << byte;
-            }
-        }
-    }
-    EXPECT_GT(entries, 0u);
-    EXPECT_FALSE(StartsAsPassedOver(MakeLineScanner("ZEPHYRINE"), line));
 }
 
 // The word is looked for 64 bytes at a time together with the line ends:
@@ -212,7 +186,8 @@ TEST(LineScanner, AWordIsFoundWhereverItsLineStandsAmongTheVectorsBytes)
             {std::string(pad, '-'), 1, false}, {short_one, 2, true}, {long_one, 3, true}};
         for (std::size_t block : {64u * 1024u, 200u}) {
             for (bool narrow : {false, true}) {
-                EXPECT_EQ(InBlocks(bytes, "ZEPHYRINE", block, narrow, true), expected)
+                EXPECT_EQ(
+                    InBlocks(bytes, "ZEPHYRINE", block, narrow, ScannedLines::SkipEntriesWithoutLiteral), expected)
                     << pad << " bytes before, blocks of " << block << (narrow ? ", SSE2" : "");
             }
         }

@@ -8,31 +8,13 @@
 
 namespace {
 
-void ScanCatalogue(CatalogueReader& reader, std::string_view literal, const std::optional<LineStart>& pass_over,
-    const LineVisitor& visit)
+void ScanCatalogue(CatalogueReader& reader, std::string_view literal, ScannedLines lines, const LineVisitor& visit)
 {
-    LineScanner scanner = MakeLineScanner(literal, pass_over);
+    LineScanner scanner = MakeLineScanner(literal, lines);
     ReadCatalogueText(reader, [&](const TextBlock& block) { ScanBlock(scanner, block, visit); });
 }
 
 } // namespace
-
-LineStart EntryLineStart()
-{
-    LineStart start;
-    // Four digits: high half 3, and still 3 with 6 added.
-    for (std::size_t i = 0; i < EntryDiskEnd; ++i) {
-        start.mask[i] = 0xF0;
-        start.value[i] = 0x30;
-        start.add[i] = 0x06;
-    }
-    start.mask[EntryDiskEnd] = 0xFF;
-    start.value[EntryDiskEnd] = ' ';
-    start.at = EntryNameEnd;
-    start.byte = ' ';
-    start.length = EntryNameEnd + 1;
-    return start;
-}
 
 bool ShowsRunDates(const FindSettings& settings) { return !settings.count && settings.format != OutputFormat::Table; }
 
@@ -44,7 +26,7 @@ bool NeedsRuns(const FindSettings& settings)
 CatalogueRuns LearnRuns(CatalogueReader& reader)
 {
     RunLearner learner;
-    ScanCatalogue(reader, {}, std::nullopt, [&](const ScannedLine& line) {
+    ScanCatalogue(reader, {}, ScannedLines::Every, [&](const ScannedLine& line) {
         KeepLine(reader, line.bytes);
         LineKind kind = line.too_long ? LineKind::Other : ClassifyCatalogueLine(line.bytes);
         if (kind == LineKind::Entry)
@@ -63,10 +45,8 @@ void ReadEntries(CatalogueReader& reader, const FindSettings& settings, const Ca
     if (runs != nullptr)
         follower = FollowRuns(*runs, reader, ShowsRunDates(settings));
     // Without runs, an entry that lacks the literal is nothing to this pass.
-    std::optional<LineStart> pass_over;
-    if (runs == nullptr)
-        pass_over = EntryLineStart();
-    ScanCatalogue(reader, RequiredLiteral(settings.query), pass_over, [&](const ScannedLine& line) {
+    ScannedLines lines = runs == nullptr ? ScannedLines::SkipEntriesWithoutLiteral : ScannedLines::Every;
+    ScanCatalogue(reader, RequiredLiteral(settings.query), lines, [&](const ScannedLine& line) {
         LineKind kind = line.too_long ? LineKind::Other : ClassifyCatalogueLine(line.bytes);
         if (kind == LineKind::Closing) {
             if (follower)

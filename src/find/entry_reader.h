@@ -10,7 +10,6 @@
 #include "find/catalogue_reader.h"
 #include "find/catalogue_runs.h"
 #include "find/find_settings.h"
-#include "find/line_scanner.h"
 #include "find/matched_entry.h"
 
 // Lines that are neither entries nor closing lines: said once, at the end.
@@ -30,10 +29,6 @@ bool NeedsRuns(const FindSettings& settings);
 // The first pass: where runs begin and end, and their dates. A stream's
 // lines are kept for the pass that shows.
 CatalogueRuns LearnRuns(CatalogueReader& reader);
-
-// The start of a line that BeginsLikeEntry calls an entry's, for the
-// scanner to pass over such lines without the literal.
-LineStart EntryLineStart();
 
 using EntryTaker = std::function<void(const MatchedEntry& entry)>;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "find/catalogue_line.h"
 #include "find/line_ends.h"
 #include "find/rare_pair_bits.h"
 
@@ -32,17 +33,6 @@ bool MayMatch(const LineScanner& scanner, std::string_view line)
     return !scanner.literal || FindCaseless(*scanner.literal, line, 0) != std::string_view::npos;
 }
 
-[[gnu::always_inline]] inline bool StartsSo(const LineScanner& scanner, std::string_view line)
-{
-    if (line.size() < scanner.start_length)
-        return false;
-    std::uint64_t first;
-    std::memcpy(&first, line.data(), sizeof first);
-    return (first & scanner.start_mask) == scanner.start_value &&
-        ((first + scanner.start_add) & scanner.start_mask) == scanner.start_value &&
-        line[scanner.start_at] == scanner.start_byte;
-}
-
 // The last line of the text, which has no LF; CRs alone are no line.
 void VisitLastLine(LineScanner& scanner, std::string_view line, std::uint64_t offset, const LineVisitor& visit)
 {
@@ -52,7 +42,8 @@ void VisitLastLine(LineScanner& scanner, std::string_view line, std::uint64_t of
     bool too_long = bytes.size() > LongestLine;
     bool may_match = !too_long && MayMatch(scanner, bytes);
     // Passed over as a line before an LF would be.
-    if (scanner.passes_over && scanner.literal && !too_long && !may_match && StartsSo(scanner, line))
+    if (scanner.lines == ScannedLines::SkipEntriesWithoutLiteral && scanner.literal && !too_long && !may_match &&
+        BeginsLikeEntry(line))
         ++scanner.number;
     else
         VisitLine(scanner, too_long ? line.substr(0, LongestLine + 1) : line, offset, too_long, may_match, visit);
@@ -90,8 +81,8 @@ template <LineEndBitsOf Bits>
     }
 }
 
-// The lines of block from start on, where a line of the start passed over
-// that holds no candidate of the literal is only counted: the line ends and
+// The lines of block from start on, where a line that begins like an entry
+// and holds no candidate of the literal is only counted: the line ends and
 // the candidates are found in the same 64 bytes at a time, and most lines
 // are passed over with no more than their first bytes looked at.
 template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
@@ -132,7 +123,7 @@ template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
             std::string_view bytes = WithoutLineEnd(line);
             holds_literal = bytes.size() <= LongestLine && FindCaseless(literal, bytes, 0) != std::string_view::npos;
         }
-        if (!holds_literal && line.size() <= LongestLine && StartsSo(scanner, line)) {
+        if (!holds_literal && line.size() <= LongestLine && BeginsLikeEntry(line)) {
             ++scanner.number;
         } else {
             bool too_long = WithoutLineEnd(line).size() > LongestLine;
@@ -146,7 +137,7 @@ template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
 void ScanLines(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
     const LineVisitor& visit)
 {
-    if (scanner.literal && scanner.passes_over)
+    if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
         ScanCandidateLines<LineEndBits, RarePairBits>(scanner, block, start, block_offset, visit);
     else
         ScanEveryLine<LineEndBits>(scanner, block, start, block_offset, visit);
@@ -157,7 +148,7 @@ void ScanLines(LineScanner& scanner, std::string_view block, std::size_t start, 
 __attribute__((target("avx512bw"))) void ScanLinesAvx512(LineScanner& scanner, std::string_view block,
     std::size_t start, std::uint64_t block_offset, const LineVisitor& visit)
 {
-    if (scanner.literal && scanner.passes_over)
+    if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
         ScanCandidateLines<LineEndBitsAvx512, RarePairBitsAvx512>(scanner, block, start, block_offset, visit);
     else
         ScanEveryLine<LineEndBitsAvx512>(scanner, block, start, block_offset, visit);
@@ -179,26 +170,13 @@ LinesScan WidestLinesScan()
 
 } // namespace
 
-LineScanner MakeLineScanner(std::string_view literal, const std::optional<LineStart>& pass_over)
+LineScanner MakeLineScanner(std::string_view literal, ScannedLines lines)
 {
     LineScanner scanner;
     if (!literal.empty())
         scanner.literal = MakeCaselessSearch(literal);
-    if (pass_over) {
-        scanner.passes_over = true;
-        std::memcpy(&scanner.start_mask, pass_over->mask.data(), sizeof scanner.start_mask);
-        std::memcpy(&scanner.start_value, pass_over->value.data(), sizeof scanner.start_value);
-        std::memcpy(&scanner.start_add, pass_over->add.data(), sizeof scanner.start_add);
-        scanner.start_at = pass_over->at;
-        scanner.start_byte = pass_over->byte;
-        scanner.start_length = std::max({pass_over->length, pass_over->at + 1, sizeof scanner.start_mask});
-    }
+    scanner.lines = lines;
     return scanner;
-}
-
-bool StartsAsPassedOver(const LineScanner& scanner, std::string_view line)
-{
-    return scanner.passes_over && StartsSo(scanner, line);
 }
 
 void ScanBlock(LineScanner& scanner, const TextBlock& block, const LineVisitor& visit)
