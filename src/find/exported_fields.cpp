@@ -1,47 +1,5 @@
 #include "find/exported_fields.h"
 
-#include <fmt/compile.h>
-#include <fmt/format.h>
-
-#include "find/cp437_text.h"
-
-namespace {
-
-void AppendNumber(std::string& out, std::uint64_t number)
-{
-    fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}"), number);
-}
-
-constexpr EntryExport EntryFieldList[] = {
-    {"disk", ValueType::Number, [](std::string& out, const ShownEntry& e) { AppendNumber(out, e.fields.disk); }},
-    {"name", ValueType::Text, [](std::string& out, const ShownEntry& e) { AppendCp437AsUtf8(out, e.fields.name); }},
-    {"kind", ValueType::Text, [](std::string& out, const ShownEntry& e) { out.append(EntryKindName(e.fields.kind)); }},
-    {"from", ValueType::Text, [](std::string& out, const ShownEntry& e) { AppendCp437AsUtf8(out, e.fields.from); }},
-    {"to", ValueType::Text, [](std::string& out, const ShownEntry& e) { AppendCp437AsUtf8(out, e.fields.to); }},
-    {"route", ValueType::Text, [](std::string& out, const ShownEntry& e) { AppendCp437AsUtf8(out, e.fields.route); }},
-    {"date", ValueType::Text, [](std::string& out, const ShownEntry& e) { AppendIsoDate(out, e.fields.day); }},
-    {"info", ValueType::Text, [](std::string& out, const ShownEntry& e) { AppendCp437AsUtf8(out, e.fields.info); }},
-    {"subject", ValueType::Text,
-        [](std::string& out, const ShownEntry& e) { AppendCp437AsUtf8(out, e.fields.subject); }},
-    {"run_date", ValueType::Text, [](std::string& out, const ShownEntry& e) { AppendIsoDate(out, e.run_date); }},
-    {"line", ValueType::Number, [](std::string& out, const ShownEntry& e) { AppendNumber(out, e.line); }},
-};
-
-constexpr DiskExport DiskFieldList[] = {
-    {"disk", ValueType::Number, [](std::string& out, const DiskRow& row) { AppendNumber(out, row.disk); }},
-    {"runs", ValueType::Number, [](std::string& out, const DiskRow& row) { AppendNumber(out, row.runs); }},
-    {"entries", ValueType::Number, [](std::string& out, const DiskRow& row) { AppendNumber(out, row.entries); }},
-    {"run_date", ValueType::Text, [](std::string& out, const DiskRow& row) { AppendIsoDate(out, row.last_run_date); }},
-    {"mail", ValueType::Number, [](std::string& out, const DiskRow& row) { AppendNumber(out, row.mail); }},
-    {"jas", ValueType::Number, [](std::string& out, const DiskRow& row) { AppendNumber(out, row.jas); }},
-    {"cluster", ValueType::Number, [](std::string& out, const DiskRow& row) { AppendNumber(out, row.cluster); }},
-};
-
-} // namespace
-
-std::span<const EntryExport> EntryExports() { return EntryFieldList; }
-std::span<const DiskExport> DiskExports() { return DiskFieldList; }
-
 char* WriteIsoDate(char* into, const CalendarDate& date)
 {
     if (!IsRealDate(date))
@@ -59,8 +17,15 @@ char* WriteIsoDate(char* into, const CalendarDate& date)
     return into;
 }
 
-void AppendIsoDate(std::string& out, const CalendarDate& date)
+char* WriteNumber(char* into, std::uint64_t number)
 {
-    char text[IsoDateLength];
-    out.append(text, static_cast<std::size_t>(WriteIsoDate(text, date) - text));
+    std::size_t count = 1;
+    for (std::uint64_t rest = number; rest >= 10; rest /= 10)
+        ++count;
+    char* digit = into + count;
+    do {
+        *--digit = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    return into + count;
 }

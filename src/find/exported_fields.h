@@ -1,39 +1,105 @@
 // The fields that TSV, CSV and JSON Lines carry, each named and listed
-// once, in the order they are written.
+// once, in the order they are written, and how each value is written: the
+// printers unfold the lists when they are compiled.
 #pragma once
 
-#include <span>
-#include <string>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "find/cp437_text.h"
 #include "find/printer.h"
 
-enum class ValueType { Number, Text };
+// How a value is written: a number as digits, a text from code page 437 as
+// UTF-8, a text that is already ASCII as it is, a date as "YYYY-MM-DD" (or
+// nothing when there is none).
+enum class ValueForm { Number, Cp437, Ascii, Date };
 
-struct EntryExport {
+template <typename Row>
+struct Export {
     std::string_view name;
-    ValueType type;
-    void (*append)(std::string& out, const ShownEntry& entry); // UTF-8
+    ValueForm form;
+    // The one that the form reads.
+    std::uint64_t (*number)(const Row& row) = nullptr;
+    std::string_view (*text)(const Row& row) = nullptr;
+    CalendarDate (*date)(const Row& row) = nullptr;
 };
 
-struct DiskExport {
-    std::string_view name;
-    ValueType type;
-    void (*append)(std::string& out, const DiskRow& row);
-};
+using EntryExport = Export<ShownEntry>;
+using DiskExport = Export<DiskRow>;
 
 // Before an entry's fields when duplicates are grouped.
 inline constexpr std::string_view GroupFieldName = "group";
 
-std::span<const EntryExport> EntryExports();
-std::span<const DiskExport> DiskExports();
+inline constexpr EntryExport EntryExports[] = {
+    {.name = "disk", .form = ValueForm::Number, .number = [](const ShownEntry& e) -> std::uint64_t { return e.fields.disk; }},
+    {.name = "name", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.name; }},
+    {.name = "kind", .form = ValueForm::Ascii, .text = [](const ShownEntry& e) { return EntryKindName(e.fields.kind); }},
+    {.name = "from", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.from; }},
+    {.name = "to", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.to; }},
+    {.name = "route", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.route; }},
+    {.name = "date", .form = ValueForm::Date, .date = [](const ShownEntry& e) { return e.fields.day; }},
+    {.name = "info", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.info; }},
+    {.name = "subject", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.subject; }},
+    {.name = "run_date", .form = ValueForm::Date, .date = [](const ShownEntry& e) { return e.run_date; }},
+    {.name = "line", .form = ValueForm::Number, .number = [](const ShownEntry& e) -> std::uint64_t { return e.line; }},
+};
+
+inline constexpr DiskExport DiskExports[] = {
+    {.name = "disk", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.disk; }},
+    {.name = "runs", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.runs; }},
+    {.name = "entries", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.entries; }},
+    {.name = "run_date", .form = ValueForm::Date, .date = [](const DiskRow& r) { return r.last_run_date; }},
+    {.name = "mail", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.mail; }},
+    {.name = "jas", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.jas; }},
+    {.name = "cluster", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.cluster; }},
+};
 
 // The length of "YYYY-MM-DD".
 inline constexpr std::size_t IsoDateLength = 10;
+// The most digits of a number.
+inline constexpr std::size_t LongestNumber = 20;
 
 // Writes "YYYY-MM-DD" at into, or nothing when there is no date; returns
 // the end.
 char* WriteIsoDate(char* into, const CalendarDate& date);
 
-// "YYYY-MM-DD", or nothing when there is no date.
-void AppendIsoDate(std::string& out, const CalendarDate& date);
+// Writes number's digits at into; returns the end.
+char* WriteNumber(char* into, std::uint64_t number);
+
+// True for the forms that may hold any byte: only they may need escapes.
+constexpr bool IsText(ValueForm form) { return form == ValueForm::Cp437 || form == ValueForm::Ascii; }
+
+// The most bytes a value takes as UTF-8, with what the code page 437
+// writer may write beyond it, when escapes make each one-byte character
+// of a text at most growth bytes.
+template <typename Row>
+constexpr std::size_t ValueRoom(const Export<Row>& field, const Row& row, std::size_t growth = 1)
+{
+    switch (field.form) {
+    case ValueForm::Number: return LongestNumber;
+    case ValueForm::Cp437: return std::max(LongestGlyph, growth) * field.text(row).size() + WriteSlack;
+    case ValueForm::Ascii: return growth * field.text(row).size();
+    case ValueForm::Date: return IsoDateLength;
+    }
+    return 0;
+}
+
+// Writes a value as UTF-8 at into, which has ValueRoom bytes; returns the
+// end.
+template <typename Row>
+char* WriteValue(char* into, const Export<Row>& field, const Row& row)
+{
+    switch (field.form) {
+    case ValueForm::Number: return WriteNumber(into, field.number(row));
+    case ValueForm::Cp437: return WriteCp437AsUtf8(into, field.text(row));
+    case ValueForm::Ascii: {
+        std::string_view text = field.text(row);
+        std::memcpy(into, text.data(), text.size());
+        return into + text.size();
+    }
+    case ValueForm::Date: return WriteIsoDate(into, field.date(row));
+    }
+    return into;
+}

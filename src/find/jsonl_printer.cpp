@@ -1,50 +1,70 @@
 // JSON Lines: one object per entry or disk, the fields in the order of
-// exported_fields.h, texts as JSON strings and numbers as numbers.
-#include <fmt/compile.h>
-#include <fmt/format.h>
+// exported_fields.h, texts as JSON strings and numbers as numbers. Each
+// object is written straight into the output, its fields unfolded when
+// this is compiled.
+#include <utility>
 
 #include "find/exported_fields.h"
+#include "find/field_escapes.h"
 
 namespace {
 
-void AppendJsonString(std::string& out, std::string_view text)
+char* Put(char* at, std::string_view text)
 {
-    out.push_back('"');
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (byte < 0x20) {
-            fmt::format_to(std::back_inserter(out), FMT_COMPILE("\\u{:04x}"), byte);
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('"');
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
 }
 
-template <typename Field, typename Row>
-void Object(Output& output, std::span<const Field> fields, const Row& row, std::size_t group)
+// ,"name": before a value (no comma before the first); the names need no
+// escapes.
+char* PutName(char* at, std::string_view name, bool first)
 {
-    thread_local std::string value;
-    output.buffer.push_back('{');
-    if (group != 0)
-        fmt::format_to(std::back_inserter(output.buffer), FMT_COMPILE("\"{}\":{},"), GroupFieldName, group);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            output.buffer.push_back(',');
-        AppendJsonString(output.buffer, fields[i].name);
-        output.buffer.push_back(':');
-        value.clear();
-        fields[i].append(value, row);
-        if (fields[i].type == ValueType::Number)
-            output.buffer.append(value);
-        else
-            AppendJsonString(output.buffer, value);
-    }
-    output.buffer.append("}\n");
+    if (!first)
+        *at++ = ',';
+    *at++ = '"';
+    at = Put(at, name);
+    *at++ = '"';
+    *at++ = ':';
+    return at;
 }
+
+template <typename Row>
+constexpr std::size_t FieldRoom(const Export<Row>& field, const Row& row)
+{
+    return field.name.size() + 6 + ValueRoom(field, row, JsonGrowth);
+}
+
+template <const auto& Fields, std::size_t Index, typename Row>
+char* WriteField(char* at, const Row& row, bool first)
+{
+    constexpr auto field = Fields[Index];
+    at = PutName(at, field.name, first && Index == 0);
+    if constexpr (field.form == ValueForm::Number)
+        return WriteValue(at, field, row);
+    *at++ = '"';
+    char* end = WriteValue(at, field, row);
+    if constexpr (IsText(field.form))
+        end = EscapeJson(at, end);
+    *end++ = '"';
+    return end;
+}
+
+template <const auto& Fields, typename Row, std::size_t... Index>
+void Object(Output& output, const Row& row, std::size_t group, std::index_sequence<Index...>)
+{
+    const std::size_t room = GroupFieldName.size() + LongestNumber + 8 + EscapeReadSlack +
+        (FieldRoom(Fields[Index], row) + ...);
+    char* at = BeginRow(output, room);
+    *at++ = '{';
+    const bool first = group == 0;
+    if (group != 0)
+        at = WriteNumber(PutName(at, GroupFieldName, true), group);
+    ((at = WriteField<Fields, Index>(at, row, first)), ...);
+    EndRow(output, Put(at, "}\n"));
+}
+
+constexpr auto EachEntryField = std::make_index_sequence<std::size(EntryExports)>();
+constexpr auto EachDiskField = std::make_index_sequence<std::size(DiskExports)>();
 
 } // namespace
 
@@ -52,9 +72,10 @@ Printer JsonlPrinter()
 {
     return {
         .entry_header = [](Output&, bool) {},
-        .entry = [](Output& output, const ShownEntry& entry) { Object(output, EntryExports(), entry, entry.group); },
+        .entry = [](Output& output,
+                     const ShownEntry& entry) { Object<EntryExports>(output, entry, entry.group, EachEntryField); },
         .group_break = [](Output&) {},
         .disk_header = [](Output&) {},
-        .disk = [](Output& output, const DiskRow& row) { Object(output, DiskExports(), row, 0); },
+        .disk = [](Output& output, const DiskRow& row) { Object<DiskExports>(output, row, 0, EachDiskField); },
     };
 }

@@ -197,7 +197,7 @@ constexpr DiskColumn DiskColumns[] = {
     {"JAS", 5, false},
     {"CLUSTER", 7, false},
 };
-static_assert(std::size(DiskColumns) == 7, "one column for each exported disk field");
+static_assert(std::size(DiskColumns) == std::size(DiskExports), "one column for each exported disk field");
 
 void AppendAligned(std::string& out, std::string_view text, const DiskColumn& column, bool last)
 {
@@ -218,18 +218,25 @@ void DiskHeader(Output& output)
     output.buffer.push_back('\n');
 }
 
-void Disk(Output& output, const DiskRow& row)
+template <std::size_t Index>
+void AppendDiskCell(std::string& out, const DiskRow& row)
 {
-    // The values in the order of the exported disk fields.
-    std::span<const DiskExport> fields = DiskExports();
-    std::string value;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        value.clear();
-        fields[i].append(value, row);
-        AppendAligned(output.buffer, value, DiskColumns[i], i + 1 == fields.size());
-    }
+    constexpr DiskExport field = DiskExports[Index];
+    static_assert(!IsText(field.form), "a disk's fields are numbers and dates");
+    char value[std::max(LongestNumber, IsoDateLength)];
+    std::string_view text(value, static_cast<std::size_t>(WriteValue(value, field, row) - value));
+    AppendAligned(out, text, DiskColumns[Index], Index + 1 == std::size(DiskColumns));
+}
+
+// The values in the order of the exported disk fields.
+template <std::size_t... Index>
+void Disk(Output& output, const DiskRow& row, std::index_sequence<Index...>)
+{
+    (AppendDiskCell<Index>(output.buffer, row), ...);
     output.buffer.push_back('\n');
 }
+
+void Disk(Output& output, const DiskRow& row) { Disk(output, row, std::make_index_sequence<std::size(DiskColumns)>()); }
 
 } // namespace
 
