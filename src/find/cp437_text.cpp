@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -26,106 +27,101 @@ const std::array<Glyph, 256> Glyphs = [] {
     return glyphs;
 }();
 
-} // namespace
-
-// True when all eight bytes of word are printable ASCII (0x20 to 0x7E),
-// which are their own UTF-8.
-constexpr bool AllPrintableAscii(std::uint64_t word)
-{
-    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-    std::uint64_t below_blank = (word - 0x20 * Ones) & ~word;
-    std::uint64_t del = word ^ (0x7F * Ones);
-    std::uint64_t is_del = (del - Ones) & ~del;
-    return ((word | below_blank | is_del) & Highs) == 0;
-}
-
 // Sixteen bytes at a time with the compiler's vector types (SSE2 on
 // x86-64, NEON on ARM).
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-bool AllPrintableAscii(const Bytes16& bytes)
+// Bit i set when byte i of the sixteen is not printable ASCII.
+std::uint32_t UnprintableBits(const Bytes16& bytes)
 {
-    auto printable = (bytes >= 0x20) & (bytes < 0x7F);
+    auto unprintable = (bytes < 0x20) | (bytes >= 0x7F);
     std::uint64_t halves[2];
-    std::memcpy(halves, &printable, sizeof halves);
-    return (halves[0] & halves[1]) == ~std::uint64_t {0};
+    std::memcpy(halves, &unprintable, sizeof halves);
+    // Each lane's top bit gathered into one byte (the lanes in memory
+    // order, as the words hold them on a little-endian machine).
+    constexpr std::uint64_t Tops = 0x8080808080808080, Gather = 0x0002040810204081;
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::uint32_t>(((halves[0] & Tops) * Gather) >> 56) |
+            static_cast<std::uint32_t>(((halves[1] & Tops) * Gather) >> 56) << 8;
+    } else {
+        std::uint32_t bits = 0;
+        for (int lane = 0; lane < 16; ++lane)
+            bits |= (unprintable[lane] != 0 ? 1u : 0u) << lane;
+        return bits;
+    }
 }
 
-// A field of 4 to 16 bytes that is all printable ASCII, as two words that
-// overlap in its middle: most fields of an entry are that short. False,
-// with nothing written, for any other.
-bool WroteShortAscii(char* into, std::string_view bytes)
+// Copies fewer than sixteen bytes in at most two overlapping pieces.
+void CopyShort(char* into, const char* from, std::size_t count)
 {
-    std::size_t size = bytes.size();
-    std::uint64_t first, last;
-    if (size >= 8 && size <= 16) {
-        std::memcpy(&first, bytes.data(), 8);
-        std::memcpy(&last, bytes.data() + size - 8, 8);
-        if (!AllPrintableAscii(first) || !AllPrintableAscii(last))
-            return false;
-        std::memcpy(into, &first, 8);
-        std::memcpy(into + size - 8, &last, 8);
-        return true;
+    if (count >= 8) {
+        std::memcpy(into, from, 8);
+        std::memcpy(into + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(into, from, 4);
+        std::memcpy(into + count - 4, from + count - 4, 4);
+    } else if (count > 0) {
+        into[0] = from[0];
+        into[count / 2] = from[count / 2];
+        into[count - 1] = from[count - 1];
     }
-    if (size >= 4 && size < 8) {
-        std::uint32_t low, high;
-        std::memcpy(&low, bytes.data(), 4);
-        std::memcpy(&high, bytes.data() + size - 4, 4);
-        if (!AllPrintableAscii(std::uint64_t {low} | std::uint64_t {high} << 32))
-            return false;
-        std::memcpy(into, &low, 4);
-        std::memcpy(into + size - 4, &high, 4);
-        return true;
-    }
-    return false;
 }
 
-char* WriteCp437AsUtf8(char* into, std::string_view bytes)
+// Always as many bytes as the longest glyph, then only its own on.
+char* WriteGlyph(char* into, unsigned char byte)
 {
-    if (WroteShortAscii(into, bytes))
-        return into + bytes.size();
+    const Glyph& glyph = Glyphs[byte];
+    std::memcpy(into, glyph.bytes, LongestGlyph);
+    return into + glyph.length;
+}
+
+} // namespace
+
+char* WriteCp437AsUtf8Slowly(char* into, std::string_view bytes)
+{
     const char* from = bytes.data();
-    const char* end = from + bytes.size();
-    // Most of a catalogue is printable ASCII, which is its own UTF-8: it
-    // goes on sixteen bytes, then eight at a time.
+    const char* const end = from + bytes.size();
+    // Most of a catalogue is printable ASCII, which is its own UTF-8: sixteen
+    // bytes are written as they are and their printable start kept, then the
+    // glyph of the byte after it.
     while (end - from >= 16) {
         Bytes16 block;
         std::memcpy(&block, from, sizeof block);
-        if (!AllPrintableAscii(block))
-            break;
-        std::memcpy(into, from, sizeof block);
-        into += sizeof block;
-        from += sizeof block;
+        std::memcpy(into, &block, sizeof block);
+        const std::uint32_t unprintable = UnprintableBits(block);
+        if (unprintable == 0) {
+            into += sizeof block;
+            from += sizeof block;
+            continue;
+        }
+        const auto printable = static_cast<std::size_t>(std::countr_zero(unprintable));
+        into = WriteGlyph(into + printable, static_cast<unsigned char>(from[printable]));
+        from += printable + 1;
     }
-    // The rest of a long text whose bytes so far were all ASCII, as its last
-    // sixteen: those of them already passed are written again, the same.
-    if (from != end && end - from < 16 && bytes.size() >= 16) {
-        const auto rest = end - from;
+    if (from == end)
+        return into;
+    // The rest of a long text is seen in its last sixteen bytes, those
+    // already passed left out; a short one byte by byte.
+    if (bytes.size() >= 16) {
         Bytes16 block;
         std::memcpy(&block, end - 16, sizeof block);
-        if (AllPrintableAscii(block)) {
-            std::memcpy(into - (16 - rest), &block, sizeof block);
-            return into + rest;
+        const auto passed = static_cast<unsigned>(16 - (end - from));
+        std::uint32_t unprintable = UnprintableBits(block) >> passed;
+        while (from < end) {
+            const auto rest = static_cast<std::size_t>(end - from);
+            const auto printable = std::min<std::size_t>(static_cast<std::size_t>(std::countr_zero(unprintable | 1u << 16)), rest);
+            CopyShort(into, from, printable);
+            into += printable;
+            from += printable;
+            if (from == end)
+                break;
+            into = WriteGlyph(into, static_cast<unsigned char>(*from++));
+            unprintable >>= printable + 1;
         }
+        return into;
     }
-    while (from < end) {
-        std::uint64_t word;
-        if (end - from >= 8 && (std::memcpy(&word, from, 8), AllPrintableAscii(word))) {
-            std::memcpy(into, &word, 8);
-            into += 8;
-            from += 8;
-            continue;
-        }
-        auto byte = static_cast<unsigned char>(*from++);
-        if (byte >= 0x20 && byte < 0x7F) {
-            *into++ = static_cast<char>(byte);
-            continue;
-        }
-        const Glyph& glyph = Glyphs[byte];
-        // Always as many bytes as the longest glyph, then only its own on.
-        std::memcpy(into, glyph.bytes, LongestGlyph);
-        into += glyph.length;
-    }
+    while (from < end)
+        into = WriteGlyph(into, static_cast<unsigned char>(*from++));
     return into;
 }
 

@@ -65,7 +65,8 @@ inline constexpr std::size_t LongestNumber = 20;
 // the end.
 char* WriteIsoDate(char* into, const CalendarDate& date);
 
-// Writes number's digits at into; returns the end.
+// Writes number's digits at into, which has room for LongestNumber bytes;
+// returns the end.
 char* WriteNumber(char* into, std::uint64_t number);
 
 // True for the forms that may hold any byte: only they may need escapes.
