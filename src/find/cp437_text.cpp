@@ -27,14 +27,10 @@ const std::array<Glyph, 256> Glyphs = [] {
     return glyphs;
 }();
 
-// Sixteen bytes at a time with the compiler's vector types (SSE2 on
-// x86-64, NEON on ARM).
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
 // Bit i set when byte i of the sixteen is not printable ASCII.
 std::uint32_t UnprintableBits(const Bytes16& bytes)
 {
-    auto unprintable = (bytes < 0x20) | (bytes >= 0x7F);
+    const Mask16 unprintable = ~PrintableLanes(bytes);
     std::uint64_t halves[2];
     std::memcpy(halves, &unprintable, sizeof halves);
     // Each lane's top bit gathered into one byte (the lanes in memory

@@ -7,28 +7,23 @@
 #include <string>
 #include <string_view>
 
+#include "find/byte_vectors.h"
+
 // The most bytes one code page 437 byte becomes in UTF-8.
 inline constexpr std::size_t LongestGlyph = 3;
 
 // What WriteCp437AsUtf8 may write beyond the text it returns.
 inline constexpr std::size_t WriteSlack = 8;
 
-// True when all eight bytes of word are printable ASCII (0x20 to 0x7E),
-// which are their own UTF-8.
-constexpr bool AllPrintableAscii(std::uint64_t word)
+// A text of at most 16 bytes whose bytes all pass plain (a function of
+// sixteen lanes that gives a mask), copied as two pieces that overlap in
+// its middle: most fields of an entry are that short. False, with nothing
+// written, for any other. The lanes that a text under eight bytes leaves
+// over are blanks: plain must pass them.
+template <typename Plain>
+bool WroteShortText(char* into, std::string_view bytes, Plain plain)
 {
-    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-    std::uint64_t below_blank = (word - 0x20 * Ones) & ~word;
-    std::uint64_t del = word ^ (0x7F * Ones);
-    std::uint64_t is_del = (del - Ones) & ~del;
-    return ((word | below_blank | is_del) & Highs) == 0;
-}
-
-// A text of at most 16 bytes that is all printable ASCII, as two pieces
-// that overlap in its middle: most fields of an entry are that short.
-// False, with nothing written, for any other.
-inline bool WroteShortAscii(char* into, std::string_view bytes)
-{
+    constexpr std::uint64_t Blanks = 0x2020202020202020;
     const std::size_t size = bytes.size();
     const char* from = bytes.data();
     if (size >= 8) {
@@ -37,7 +32,7 @@ inline bool WroteShortAscii(char* into, std::string_view bytes)
             return false;
         std::memcpy(&first, from, 8);
         std::memcpy(&last, from + size - 8, 8);
-        if (!AllPrintableAscii(first) || !AllPrintableAscii(last))
+        if (!AllLanes(plain(WordsAsBytes16(first, last))))
             return false;
         std::memcpy(into, &first, 8);
         std::memcpy(into + size - 8, &last, 8);
@@ -45,16 +40,16 @@ inline bool WroteShortAscii(char* into, std::string_view bytes)
         std::uint32_t low, high;
         std::memcpy(&low, from, 4);
         std::memcpy(&high, from + size - 4, 4);
-        if (!AllPrintableAscii(std::uint64_t {low} | std::uint64_t {high} << 32))
+        if (!AllLanes(plain(WordsAsBytes16(std::uint64_t {low} | std::uint64_t {high} << 32, Blanks))))
             return false;
         std::memcpy(into, &low, 4);
         std::memcpy(into + size - 4, &high, 4);
     } else if (size > 0) {
-        // One to three bytes: the first, the middle and the last cover them.
+        // The first, the middle and the last byte cover them.
         const auto first = static_cast<unsigned char>(from[0]), middle = static_cast<unsigned char>(from[size / 2]),
                    last = static_cast<unsigned char>(from[size - 1]);
-        constexpr std::uint64_t Blanks = 0x2020202020000000;
-        if (!AllPrintableAscii(Blanks | first | middle << 8 | std::uint64_t {last} << 16))
+        const std::uint64_t word = (Blanks << 24) | first | middle << 8 | std::uint64_t {last} << 16;
+        if (!AllLanes(plain(WordsAsBytes16(word, Blanks))))
             return false;
         into[0] = static_cast<char>(first);
         into[size / 2] = static_cast<char>(middle);
@@ -71,7 +66,7 @@ char* WriteCp437AsUtf8Slowly(char* into, std::string_view bytes);
 // end of the text.
 inline char* WriteCp437AsUtf8(char* into, std::string_view bytes)
 {
-    if (WroteShortAscii(into, bytes))
+    if (WroteShortText(into, bytes, PrintableLanes))
         return into + bytes.size();
     return WriteCp437AsUtf8Slowly(into, bytes);
 }

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "find/exported_fields.h"
-#include "find/field_escapes.h"
 
 namespace {
 
@@ -48,10 +47,9 @@ char* WriteField(char* at, const Row& row)
     constexpr auto field = Fields[Index];
     if constexpr (Index > 0)
         *at++ = Format.separator;
-    char* end = WriteValue(at, field, row);
-    if constexpr (Format.quoted && IsText(field.form))
-        end = QuoteCsv(at, end);
-    return end;
+    if constexpr (Format.quoted)
+        return WriteEscapedValue<CsvEscapes>(at, field, row);
+    return WriteValue(at, field, row);
 }
 
 template <const Delimited& Format, const auto& Fields, typename Row, std::size_t... Index>

@@ -37,21 +37,19 @@ char* WriteIsoDate(char* into, const CalendarDate& date)
 
 char* WriteNumber(char* into, std::uint64_t number)
 {
-    // The digits from the right, in pairs, then all twenty bytes copied at
-    // once: the value's room holds them, and only its own are kept.
-    char digits[2 * LongestNumber] = {};
-    char* first = digits + LongestNumber;
+    std::size_t count = 1;
+    for (std::uint64_t bound = 10; count < LongestNumber && number >= bound; bound *= 10)
+        ++count;
+    // From the right, two digits at a time.
+    char* at = into + count;
     while (number >= 100) {
-        first -= 2;
-        std::memcpy(first, &DigitPairs[2 * (number % 100)], 2);
+        at -= 2;
+        std::memcpy(at, &DigitPairs[2 * (number % 100)], 2);
         number /= 100;
     }
-    if (number >= 10) {
-        first -= 2;
-        std::memcpy(first, &DigitPairs[2 * number], 2);
-    } else {
-        *--first = static_cast<char>('0' + number);
-    }
-    std::memcpy(into, first, LongestNumber);
-    return into + (digits + LongestNumber - first);
+    if (number >= 10)
+        std::memcpy(at - 2, &DigitPairs[2 * number], 2);
+    else
+        at[-1] = static_cast<char>('0' + number);
+    return into + count;
 }

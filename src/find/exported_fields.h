@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "find/cp437_text.h"
+#include "find/field_escapes.h"
 #include "find/printer.h"
 
 // How a value is written: a number as digits, a text from code page 437 as
@@ -65,8 +66,7 @@ inline constexpr std::size_t LongestNumber = 20;
 // the end.
 char* WriteIsoDate(char* into, const CalendarDate& date);
 
-// Writes number's digits at into, which has room for LongestNumber bytes;
-// returns the end.
+// Writes number's digits at into; returns the end.
 char* WriteNumber(char* into, std::uint64_t number);
 
 // True for the forms that may hold any byte: only they may need escapes.
@@ -103,4 +103,18 @@ char* WriteValue(char* into, const Export<Row>& field, const Row& row)
     case ValueForm::Date: return WriteIsoDate(into, field.date(row));
     }
     return into;
+}
+
+// The same with the escapes of a format (CsvEscapes, JsonEscapes) in its
+// texts, into room grown as the escapes may grow them.
+template <typename Escapes, typename Row>
+char* WriteEscapedValue(char* into, const Export<Row>& field, const Row& row)
+{
+    switch (field.form) {
+    case ValueForm::Cp437: return WriteEscapedCp437<Escapes>(into, field.text(row));
+    case ValueForm::Ascii: return WriteEscapedAscii<Escapes>(into, field.text(row));
+    case ValueForm::Number:
+    case ValueForm::Date: break;
+    }
+    return WriteValue(into, field, row);
 }

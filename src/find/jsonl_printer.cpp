@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "find/exported_fields.h"
-#include "find/field_escapes.h"
 
 namespace {
 
@@ -42,9 +41,7 @@ char* WriteField(char* at, const Row& row, bool first)
     if constexpr (field.form == ValueForm::Number)
         return WriteValue(at, field, row);
     *at++ = '"';
-    char* end = WriteValue(at, field, row);
-    if constexpr (IsText(field.form))
-        end = EscapeJson(at, end);
+    char* end = WriteEscapedValue<JsonEscapes>(at, field, row);
     *end++ = '"';
     return end;
 }
