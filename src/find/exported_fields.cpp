@@ -35,11 +35,8 @@ char* WriteIsoDate(char* into, const CalendarDate& date)
     return PutPair(into, static_cast<unsigned>(date.day));
 }
 
-char* WriteNumber(char* into, std::uint64_t number)
+char* WriteDigits(char* into, std::uint64_t number, std::size_t count)
 {
-    std::size_t count = 1;
-    for (std::uint64_t bound = 10; count < LongestNumber && number >= bound; bound *= 10)
-        ++count;
     // From the right, two digits at a time.
     char* at = into + count;
     while (number >= 100) {

@@ -66,8 +66,20 @@ inline constexpr std::size_t LongestNumber = 20;
 // the end.
 char* WriteIsoDate(char* into, const CalendarDate& date);
 
+// How many digits number has.
+constexpr std::size_t DigitCount(std::uint64_t number)
+{
+    std::size_t count = 1;
+    for (std::uint64_t bound = 10; count < LongestNumber && number >= bound; bound *= 10)
+        ++count;
+    return count;
+}
+
+// Writes the count digits of number at into; returns the end.
+char* WriteDigits(char* into, std::uint64_t number, std::size_t count);
+
 // Writes number's digits at into; returns the end.
-char* WriteNumber(char* into, std::uint64_t number);
+inline char* WriteNumber(char* into, std::uint64_t number) { return WriteDigits(into, number, DigitCount(number)); }
 
 // True for the forms that may hold any byte: only they may need escapes.
 constexpr bool IsText(ValueForm form) { return form == ValueForm::Cp437 || form == ValueForm::Ascii; }

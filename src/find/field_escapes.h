@@ -89,27 +89,28 @@ std::size_t CopyPlainStart(char* into, std::string_view text)
     return all_plain(size - 16) ? size : done;
 }
 
-// Writes the text from plain on as UTF-8, then makes the escapes the field
-// needs, from start.
+// A text that is not all plain, or longer than sixteen bytes: its plain
+// start copied, the rest written as UTF-8, then the escapes the field needs
+// made from its start.
 template <typename Escapes>
-char* WriteRestEscaped(char* start, std::size_t plain, std::string_view text)
+[[gnu::noinline]] char* WriteEscapedCp437Slowly(char* into, std::string_view text)
 {
-    char* rest = start + plain;
+    const std::size_t plain = text.size() > 16 ? CopyPlainStart<Escapes>(into, text) : 0;
+    if (plain == text.size())
+        return into + plain;
+    char* rest = into + plain;
     char* end = WriteCp437AsUtf8(rest, text.substr(plain));
-    return AnyByteIn(rest, end, Escapes::NeedsEscape) ? Escapes::Escape(start, end) : end;
+    return AnyByteIn(rest, end, Escapes::NeedsEscape) ? Escapes::Escape(into, end) : end;
 }
 
 // Writes a code page 437 text as UTF-8 with the format's escapes, at into,
 // which has room for the text grown by the escapes plus EscapeReadSlack.
 template <typename Escapes>
-char* WriteEscapedCp437(char* into, std::string_view text)
+inline char* WriteEscapedCp437(char* into, std::string_view text)
 {
     if (WroteShortText(into, text, Escapes::Plain))
         return into + text.size();
-    const std::size_t plain = text.size() > 16 ? CopyPlainStart<Escapes>(into, text) : 0;
-    if (plain == text.size())
-        return into + plain;
-    return WriteRestEscaped<Escapes>(into, plain, text);
+    return WriteEscapedCp437Slowly<Escapes>(into, text);
 }
 
 // The same for a text that is its own output.

@@ -3,6 +3,7 @@
 // glyph), two blanks between columns; the text a query matched marked in
 // colour where asked.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -69,17 +70,13 @@ struct RowWriter {
         std::memset(at, ' ', PadRoom);
         at += (used < width ? width - used : 0) + ColumnGap.size();
     }
-    // A number right-aligned in width, then the gap.
+    // A number right-aligned in width, then the gap: blanks as wide as the
+    // column, the digits over their end.
     void Number(std::uint64_t number, std::size_t width)
     {
-        char digits[20];
-        std::size_t count = 0;
-        do {
-            digits[sizeof digits - ++count] = static_cast<char>('0' + number % 10);
-            number /= 10;
-        } while (number != 0);
-        Blanks(count < width ? width - count : 0);
-        Put(std::string_view(digits + sizeof digits - count, count));
+        const std::size_t count = DigitCount(number);
+        std::memset(at, ' ', PadRoom);
+        at = WriteDigits(at + (count < width ? width - count : 0), number, count);
         Put(ColumnGap);
     }
     void Glyphs(std::string_view cp437) { at = WriteCp437AsUtf8(at, cp437); }
@@ -100,21 +97,37 @@ struct RowWriter {
     }
 };
 
+constexpr std::size_t ColumnCount = std::size(EntryColumns);
+using RowTexts = std::array<std::string_view, ColumnCount>;
+
+// Each column's text, looked up once (none for numbers and dates).
+template <std::size_t Index>
+std::string_view TextOf(const EntryFields& fields)
+{
+    constexpr EntryColumn column = EntryColumns[Index];
+    if constexpr (column.cell == Cell::Text)
+        return column.text(fields);
+    return {};
+}
+
+template <std::size_t... Index>
+RowTexts TextsOf(const EntryFields& fields, std::index_sequence<Index...>)
+{
+    return {TextOf<Index>(fields)...};
+}
+
 // The most a row of entry can take: its texts as UTF-8, with a colour mark
 // around every byte at worst, the columns' widths and gaps, a group number.
 template <std::size_t... Index>
-std::size_t RowRoom(const EntryFields& fields, bool coloured, std::index_sequence<Index...>)
+std::size_t RowRoom(const RowTexts& texts, bool coloured, std::index_sequence<Index...>)
 {
     const std::size_t per_byte = LongestGlyph + (coloured ? MatchStart.size() + MatchEnd.size() : 0);
-    auto room = [&](const EntryColumn& column) {
-        return column.width + ColumnGap.size() + (column.text ? per_byte * column.text(fields).size() : 0);
-    };
-    return 64 + WriteSlack + (room(EntryColumns[Index]) + ...);
+    return 64 + WriteSlack + ((EntryColumns[Index].width + ColumnGap.size() + per_byte * texts[Index].size()) + ...);
 }
 
 // One column of a row; the column is known when this is compiled.
 template <std::size_t Index>
-void WriteCell(RowWriter& row, const EntryFields& fields, const Query* coloured)
+void WriteCell(RowWriter& row, const EntryFields& fields, const RowTexts& texts, const Query* coloured)
 {
     constexpr EntryColumn column = EntryColumns[Index];
     if constexpr (column.cell == Cell::Number) {
@@ -124,7 +137,7 @@ void WriteCell(RowWriter& row, const EntryFields& fields, const Query* coloured)
         row.at = WriteIsoDate(row.at, fields.day);
         row.Pad(static_cast<std::size_t>(row.at - start), column.width);
     } else {
-        std::string_view text = column.text(fields);
+        std::string_view text = texts[Index];
         if (column.markable && coloured != nullptr)
             row.Marked(text, *coloured, column.marked);
         else
@@ -135,12 +148,13 @@ void WriteCell(RowWriter& row, const EntryFields& fields, const Query* coloured)
 }
 
 template <std::size_t... Index>
-void WriteCells(RowWriter& row, const EntryFields& fields, const Query* coloured, std::index_sequence<Index...>)
+void WriteCells(
+    RowWriter& row, const EntryFields& fields, const RowTexts& texts, const Query* coloured, std::index_sequence<Index...>)
 {
-    (WriteCell<Index>(row, fields, coloured), ...);
+    (WriteCell<Index>(row, fields, texts, coloured), ...);
 }
 
-constexpr auto EachEntryColumn = std::make_index_sequence<std::size(EntryColumns)>();
+constexpr auto EachEntryColumn = std::make_index_sequence<ColumnCount>();
 
 // A row is written in a scratch row of its own, then appended whole: the
 // buffer is never grown by more than the row.
@@ -171,11 +185,12 @@ void EntryHeader(Output& output, bool grouped)
 
 void Entry(Output& output, const ShownEntry& entry)
 {
-    RowWriter row {ScratchRow(RowRoom(entry.fields, output.coloured != nullptr, EachEntryColumn))};
+    const RowTexts texts = TextsOf(entry.fields, EachEntryColumn);
+    RowWriter row {ScratchRow(RowRoom(texts, output.coloured != nullptr, EachEntryColumn))};
     char* start = row.at;
     if (entry.group != 0)
         row.Number(entry.group, GroupWidth);
-    WriteCells(row, entry.fields, output.coloured, EachEntryColumn);
+    WriteCells(row, entry.fields, texts, output.coloured, EachEntryColumn);
     *row.at++ = '\n';
     output.buffer.append(start, static_cast<std::size_t>(row.at - start));
 }
