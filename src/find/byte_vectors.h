@@ -3,6 +3,7 @@
 // each lane all ones where it holds.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -16,13 +17,15 @@ inline Bytes16 LoadBytes16(const char* from)
     return bytes;
 }
 
-// Two words as the sixteen lanes, the first word's in the lower eight.
+using Words2 = std::uint64_t __attribute__((vector_size(16)));
+
+// Two words as the sixteen lanes, the first word's in the lower eight: put
+// together in registers (through memory, the sixteen bytes would be read
+// before the two stores that wrote them had finished).
 inline Bytes16 WordsAsBytes16(std::uint64_t low, std::uint64_t high)
 {
-    const std::uint64_t words[2] = {low, high};
-    Bytes16 bytes;
-    std::memcpy(&bytes, words, sizeof bytes);
-    return bytes;
+    const Words2 words = {low, high};
+    return std::bit_cast<Bytes16>(words);
 }
 
 inline bool AnyLane(const Mask16& mask)

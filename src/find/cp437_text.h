@@ -66,7 +66,7 @@ char* WriteCp437AsUtf8Slowly(char* into, std::string_view bytes);
 // end of the text.
 inline char* WriteCp437AsUtf8(char* into, std::string_view bytes)
 {
-    if (WroteShortText(into, bytes, PrintableLanes))
+    if (WroteShortText(into, bytes, [](const Bytes16& lanes) { return PrintableLanes(lanes); }))
         return into + bytes.size();
     return WriteCp437AsUtf8Slowly(into, bytes);
 }

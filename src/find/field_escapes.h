@@ -100,7 +100,7 @@ template <typename Escapes>
         return into + plain;
     char* rest = into + plain;
     char* end = WriteCp437AsUtf8(rest, text.substr(plain));
-    return AnyByteIn(rest, end, Escapes::NeedsEscape) ? Escapes::Escape(into, end) : end;
+    return AnyByteIn(rest, end, [](const Bytes16& bytes) { return Escapes::NeedsEscape(bytes); }) ? Escapes::Escape(into, end) : end;
 }
 
 // Writes a code page 437 text as UTF-8 with the format's escapes, at into,
@@ -108,18 +108,26 @@ template <typename Escapes>
 template <typename Escapes>
 inline char* WriteEscapedCp437(char* into, std::string_view text)
 {
-    if (WroteShortText(into, text, Escapes::Plain))
+    if (WroteShortText(into, text, [](const Bytes16& bytes) { return Escapes::Plain(bytes); }))
         return into + text.size();
     return WriteEscapedCp437Slowly<Escapes>(into, text);
 }
 
 // The same for a text that is its own output.
 template <typename Escapes>
-char* WriteEscapedAscii(char* into, std::string_view text)
+[[gnu::noinline]] char* WriteEscapedAsciiSlowly(char* into, std::string_view text)
 {
-    if (WroteShortText(into, text, Escapes::Plain))
-        return into + text.size();
     std::memcpy(into, text.data(), text.size());
     char* end = into + text.size();
-    return AnyByteIn(into, end, Escapes::NeedsEscape) ? Escapes::Escape(into, end) : end;
+    return AnyByteIn(into, end, [](const Bytes16& bytes) { return Escapes::NeedsEscape(bytes); })
+        ? Escapes::Escape(into, end)
+        : end;
+}
+
+template <typename Escapes>
+inline char* WriteEscapedAscii(char* into, std::string_view text)
+{
+    if (WroteShortText(into, text, [](const Bytes16& bytes) { return Escapes::Plain(bytes); }))
+        return into + text.size();
+    return WriteEscapedAsciiSlowly<Escapes>(into, text);
 }
