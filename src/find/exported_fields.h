@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -62,9 +63,37 @@ inline constexpr std::size_t IsoDateLength = 10;
 // The most digits of a number.
 inline constexpr std::size_t LongestNumber = 20;
 
+// "00" to "99", two digits at a time.
+inline constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs {};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes the two digits of value (below 100) at into; returns the end.
+inline char* WriteDigitPair(char* into, unsigned value)
+{
+    std::memcpy(into, &DigitPairs[2 * value], 2);
+    return into + 2;
+}
+
 // Writes "YYYY-MM-DD" at into, or nothing when there is no date; returns
 // the end.
-char* WriteIsoDate(char* into, const CalendarDate& date);
+inline char* WriteIsoDate(char* into, const CalendarDate& date)
+{
+    if (!IsRealDate(date))
+        return into;
+    const auto year = static_cast<unsigned>(date.year);
+    into = WriteDigitPair(into, year / 100 % 100);
+    into = WriteDigitPair(into, year % 100);
+    *into++ = '-';
+    into = WriteDigitPair(into, static_cast<unsigned>(date.month));
+    *into++ = '-';
+    return WriteDigitPair(into, static_cast<unsigned>(date.day));
+}
 
 // How many digits number has.
 constexpr std::size_t DigitCount(std::uint64_t number)
@@ -76,7 +105,21 @@ constexpr std::size_t DigitCount(std::uint64_t number)
 }
 
 // Writes the count digits of number at into; returns the end.
-char* WriteDigits(char* into, std::uint64_t number, std::size_t count);
+inline char* WriteDigits(char* into, std::uint64_t number, std::size_t count)
+{
+    // From the right, two digits at a time.
+    char* at = into + count;
+    while (number >= 100) {
+        at -= 2;
+        WriteDigitPair(at, static_cast<unsigned>(number % 100));
+        number /= 100;
+    }
+    if (number >= 10)
+        WriteDigitPair(at - 2, static_cast<unsigned>(number));
+    else
+        at[-1] = static_cast<char>('0' + number);
+    return into + count;
+}
 
 // Writes number's digits at into; returns the end.
 inline char* WriteNumber(char* into, std::uint64_t number) { return WriteDigits(into, number, DigitCount(number)); }
