@@ -103,6 +103,22 @@ expect "/D$work/catalogue.txt" mirvel "/D$work/cat"
 expect "/d$work/sub/" mirvel "/d$work/su"
 expect "/S$work/my\\ disk/" mirvel "/S$work/my"
 expect "/S$work/my\\ disk/" mirvel "/S$work/my\\ d"
+# A ~ that begins the path is the home directory (the shell leaves a ~
+# inside a word as it stands, and mirvel would take it as a name), and ~NAME
+# that user's; a ~ anywhere else is a character of the name.
+home=$work/home
+mkdir -p "$home/disks/box 1" "$work/~x"
+: >"$home/afu.txt"
+root_home=$(getent passwd root | cut -d: -f6)
+HOME=$home
+expect "/S$home/" mirvel "/S~"
+expect "/S$home/disks/" mirvel "/S~/di"
+expect "/s$home/disks/box\\ 1/" mirvel "/s~/disks/b"
+expect "/D$home/afu.txt" mirvel "/D~/af"
+expect "/d$home/disks/" mirvel "/d~/d"
+expect "/S$root_home/" mirvel "/S~root"
+expect "" mirvel "/S~no-such-user-here/"
+expect "/S$work/~x/" mirvel "/S$work/~"
 expect "--help" mirvel --he
 expect "--version" mirvel --v
 expect "" mirvel "/S$work" --he

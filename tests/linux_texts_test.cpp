@@ -60,6 +60,9 @@ TEST(Cp437NameTest, TheFirst12CharactersInCodePage437)
             "c",
             "a?b?c"},
         {"control bytes in a name that is not UTF-8", "\x9A\r\x1A", "\x9A??"},
+        {"a surrogate is not UTF-8: code page 437 bytes", "\xC3\xBC\xED\xA0\x80.txt", "\xC3\xBC\xED\xA0\x80.txt"},
+        {"the last surrogate too", "\xC3\xBC\xED\xBF\xBF.txt", "\xC3\xBC\xED\xBF\xBF.txt"},
+        {"the character below the surrogates is one", "\xC3\xBC\xED\x9F\xBF.txt", "\x81?.txt"},
         // Names of eight bytes and more are looked at a word at a time.
         {"DEL in the first word",
             "ABCD\x7F"

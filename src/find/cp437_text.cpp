@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/ascii.h"
 #include "text/cp437.h"
 #include "text/text_helpers.h"
 

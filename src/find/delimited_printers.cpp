@@ -9,11 +9,12 @@
 namespace {
 
 struct Delimited {
-    char separator;
+    char separator = ',';
     std::string_view row_end;
     // CSV quotes a text that needs it. No tab or line end reaches a TSV
-    // field: every control byte is a glyph by the time it is UTF-8.
-    bool quoted;
+    // field: every control byte is a glyph by the time it is UTF-8, and a
+    // catalogue's name has none.
+    bool quoted = false;
 };
 
 constexpr Delimited Tsv = {'\t', "\n", false};
@@ -22,6 +23,8 @@ constexpr Delimited Csv = {',', "\r\n", true};
 template <const Delimited& Format, typename Field>
 void Header(Output& output, const Field& fields, bool grouped)
 {
+    if (output.catalogue_width != 0)
+        output.buffer.append(CatalogueFieldName).push_back(Format.separator);
     if (grouped)
         output.buffer.append(GroupFieldName).push_back(Format.separator);
     for (std::size_t i = 0; i < std::size(fields); ++i) {
@@ -41,6 +44,20 @@ constexpr std::size_t FieldRoom(const Export<Row>& field, const Row& row)
     return 1 + ValueRoom(field, row);
 }
 
+// A text already in UTF-8 (a catalogue's name) and the separator after it.
+template <const Delimited& Format>
+char* WriteLeadingText(char* at, std::string_view text)
+{
+    if constexpr (Format.quoted) {
+        at = WriteEscapedUtf8<CsvEscapes>(at, text);
+    } else {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    *at++ = Format.separator;
+    return at;
+}
+
 template <const Delimited& Format, const auto& Fields, std::size_t Index, typename Row>
 char* WriteField(char* at, const Row& row)
 {
@@ -55,9 +72,14 @@ char* WriteField(char* at, const Row& row)
 template <const Delimited& Format, const auto& Fields, typename Row, std::size_t... Index>
 void Record(Output& output, const Row& row, std::size_t group, std::index_sequence<Index...>)
 {
-    const std::size_t room =
-        LongestNumber + 1 + Format.row_end.size() + EscapeReadSlack + (FieldRoom<Format>(Fields[Index], row) + ...);
+    const std::size_t catalogue_room = output.catalogue_width == 0 ? 0 : CsvGrowth * row.catalogue.size() + CsvQuotes + 1;
+    const std::size_t room = catalogue_room + LongestNumber + 1 + Format.row_end.size() + EscapeReadSlack +
+        (FieldRoom<Format>(Fields[Index], row) + ...);
     char* at = BeginRow(output, room);
+    // The leading fields: the catalogue's name where several are asked, the
+    // group among duplicates.
+    if (output.catalogue_width != 0)
+        at = WriteLeadingText<Format>(at, row.catalogue);
     if (group != 0) {
         at = WriteNumber(at, group);
         *at++ = Format.separator;

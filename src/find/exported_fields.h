@@ -14,14 +14,14 @@
 #include "find/printer.h"
 
 // How a value is written: a number as digits, a text from code page 437 as
-// UTF-8, a text that is already ASCII as it is, a date as "YYYY-MM-DD" (or
+// UTF-8, a text that is already UTF-8 as it is, a date as "YYYY-MM-DD" (or
 // nothing when there is none).
-enum class ValueForm { Number, Cp437, Ascii, Date };
+enum class ValueForm { Number, Cp437, Utf8, Date };
 
 template <typename Row>
 struct Export {
     std::string_view name;
-    ValueForm form;
+    ValueForm form = ValueForm::Cp437;
     // The one that the form reads.
     std::uint64_t (*number)(const Row& row) = nullptr;
     std::string_view (*text)(const Row& row) = nullptr;
@@ -33,11 +33,13 @@ using DiskExport = Export<DiskRow>;
 
 // Before an entry's fields when duplicates are grouped.
 inline constexpr std::string_view GroupFieldName = "group";
+// First of all where several catalogues are asked: the one that answers.
+inline constexpr std::string_view CatalogueFieldName = "catalogue";
 
 inline constexpr EntryExport EntryExports[] = {
     {.name = "disk", .form = ValueForm::Number, .number = [](const ShownEntry& e) -> std::uint64_t { return e.fields.disk; }},
     {.name = "name", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.name; }},
-    {.name = "kind", .form = ValueForm::Ascii, .text = [](const ShownEntry& e) { return EntryKindName(e.fields.kind); }},
+    {.name = "kind", .form = ValueForm::Utf8, .text = [](const ShownEntry& e) { return EntryKindName(e.fields.kind); }},
     {.name = "from", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.from; }},
     {.name = "to", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.to; }},
     {.name = "route", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.route; }},
@@ -125,7 +127,7 @@ inline char* WriteDigits(char* into, std::uint64_t number, std::size_t count)
 inline char* WriteNumber(char* into, std::uint64_t number) { return WriteDigits(into, number, DigitCount(number)); }
 
 // True for the forms that may hold any byte: only they may need escapes.
-constexpr bool IsText(ValueForm form) { return form == ValueForm::Cp437 || form == ValueForm::Ascii; }
+constexpr bool IsText(ValueForm form) { return form == ValueForm::Cp437 || form == ValueForm::Utf8; }
 
 // The most bytes a value takes as UTF-8, with what the code page 437
 // writer may write beyond it, when escapes make each one-byte character
@@ -136,7 +138,7 @@ constexpr std::size_t ValueRoom(const Export<Row>& field, const Row& row, std::s
     switch (field.form) {
     case ValueForm::Number: return LongestNumber;
     case ValueForm::Cp437: return std::max(LongestGlyph, growth) * field.text(row).size() + WriteSlack;
-    case ValueForm::Ascii: return growth * field.text(row).size();
+    case ValueForm::Utf8: return growth * field.text(row).size();
     case ValueForm::Date: return IsoDateLength;
     }
     return 0;
@@ -150,7 +152,7 @@ char* WriteValue(char* into, const Export<Row>& field, const Row& row)
     switch (field.form) {
     case ValueForm::Number: return WriteNumber(into, field.number(row));
     case ValueForm::Cp437: return WriteCp437AsUtf8(into, field.text(row));
-    case ValueForm::Ascii: {
+    case ValueForm::Utf8: {
         std::string_view text = field.text(row);
         std::memcpy(into, text.data(), text.size());
         return into + text.size();
@@ -167,7 +169,7 @@ char* WriteEscapedValue(char* into, const Export<Row>& field, const Row& row)
 {
     switch (field.form) {
     case ValueForm::Cp437: return WriteEscapedCp437<Escapes>(into, field.text(row));
-    case ValueForm::Ascii: return WriteEscapedAscii<Escapes>(into, field.text(row));
+    case ValueForm::Utf8: return WriteEscapedUtf8<Escapes>(into, field.text(row));
     case ValueForm::Number:
     case ValueForm::Date: break;
     }

@@ -113,9 +113,9 @@ inline char* WriteEscapedCp437(char* into, std::string_view text)
     return WriteEscapedCp437Slowly<Escapes>(into, text);
 }
 
-// The same for a text that is its own output.
+// The same for a text already in UTF-8, which is its own output.
 template <typename Escapes>
-[[gnu::noinline]] char* WriteEscapedAsciiSlowly(char* into, std::string_view text)
+[[gnu::noinline]] char* WriteEscapedUtf8Slowly(char* into, std::string_view text)
 {
     std::memcpy(into, text.data(), text.size());
     char* end = into + text.size();
@@ -125,9 +125,9 @@ template <typename Escapes>
 }
 
 template <typename Escapes>
-inline char* WriteEscapedAscii(char* into, std::string_view text)
+inline char* WriteEscapedUtf8(char* into, std::string_view text)
 {
     if (WroteShortText(into, text, [](const Bytes16& bytes) { return Escapes::Plain(bytes); }))
         return into + text.size();
-    return WriteEscapedAsciiSlowly<Escapes>(into, text);
+    return WriteEscapedUtf8Slowly<Escapes>(into, text);
 }

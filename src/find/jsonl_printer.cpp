@@ -49,13 +49,27 @@ char* WriteField(char* at, const Row& row, bool first)
 template <const auto& Fields, typename Row, std::size_t... Index>
 void Object(Output& output, const Row& row, std::size_t group, std::index_sequence<Index...>)
 {
-    const std::size_t room = GroupFieldName.size() + LongestNumber + 8 + EscapeReadSlack +
+    const std::size_t catalogue_room = output.catalogue_width == 0
+        ? 0
+        : CatalogueFieldName.size() + 6 + JsonGrowth * row.catalogue.size();
+    const std::size_t room = catalogue_room + GroupFieldName.size() + LongestNumber + 8 + EscapeReadSlack +
         (FieldRoom(Fields[Index], row) + ...);
     char* at = BeginRow(output, room);
     *at++ = '{';
-    const bool first = group == 0;
-    if (group != 0)
-        at = WriteNumber(PutName(at, GroupFieldName, true), group);
+    // The leading fields: the catalogue's name where several are asked, the
+    // group among duplicates.
+    bool first = true;
+    if (output.catalogue_width != 0) {
+        at = PutName(at, CatalogueFieldName, first);
+        *at++ = '"';
+        at = WriteEscapedUtf8<JsonEscapes>(at, row.catalogue);
+        *at++ = '"';
+        first = false;
+    }
+    if (group != 0) {
+        at = WriteNumber(PutName(at, GroupFieldName, first), group);
+        first = false;
+    }
     ((at = WriteField<Fields, Index>(at, row, first)), ...);
     EndRow(output, Put(at, "}\n"));
 }

@@ -18,6 +18,10 @@ struct Output {
     std::string buffer;
     // The query whose matches the table marks in colour, or none.
     const Query* coloured = nullptr;
+    // Where several catalogues are asked, each answer names its own: in a
+    // column first, in the table as wide as this (0: one catalogue, no
+    // column).
+    std::size_t catalogue_width = 0;
 };
 
 // Standard output, its blocks sized for what it is. Into a pipe a block is

@@ -119,11 +119,16 @@ bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry&
     search.FirstBlockRead = false;
     HostPath host_path = TranslateDosPath(pattern);
     if (host_path.problem == HostPathProblem::NoDrive) {
-        // A drive nobody set up is not there, like a missing directory.
+        // A drive nobody set up is not there, like a missing directory. The
+        // reason names the drive: a path that is the drive alone is not
+        // said again before it.
         std::string_view dos = pattern.text;
         std::size_t separator = dos.rfind('\\');
         int shown = static_cast<int>(separator == std::string_view::npos ? dos.size() : separator);
-        Diagnose("%.*s: %s; nothing catalogued", shown, dos.data(), HostPathReason(host_path));
+        if (shown == 2 && dos[1] == ':')
+            Diagnose("%s; nothing catalogued", HostPathReason(host_path));
+        else
+            Diagnose("%.*s: %s; nothing catalogued", shown, dos.data(), HostPathReason(host_path));
         return false;
     }
     if (!host_path.valid()) {

@@ -1,5 +1,6 @@
-// The platform services of the catalogue run: directory search, file
-// attributes, the run's lock on the catalogue, and today's date.
+// The platform services of the catalogue run: the directory search, file
+// attributes and whether a file exists, and today's date. (The run's lock
+// on the catalogue is run_lock.h.)
 #pragma once
 
 #include <cstddef>

@@ -72,15 +72,18 @@ void CreateEmpty(TextFile& file);
 
 // CreateEmpty in two steps, as OpenForAppendUnstarted below: another
 // program that finds the new file may write to it before this one may, so
-// this one's writing starts at the end the file has by then (StartAtEnd).
+// this one's writing starts at the end the file has by then (StartAtEnd),
+// after the line end that text lacks, as OpenForAppend does.
 void CreateEmptyUnstarted(TextFile& file);
 void StartAtEnd(TextFile& file);
 
 // Opens an existing file for writing at its end. When one of its last 128
 // bytes is a Ctrl-Z, the file is cut at the first such byte and writing
-// starts there. Fails with code 2 when the file does not exist, and with the
-// host's code when the file's kind or size cannot be learnt: writing never
-// starts anywhere but at the end.
+// starts there. When the text before that start does not end in an LF, the
+// run's first byte is the line end it lacks (an LF after a CR, else CR LF),
+// which goes with the run's first line. Fails with code 2 when the file does
+// not exist, and with the host's code when the file's kind or size cannot
+// be learnt: writing never starts anywhere but at the end.
 void OpenForAppend(TextFile& file);
 
 // OpenForAppend in two steps, for a caller that must do something with the
@@ -92,11 +95,12 @@ void OpenForAppendUnstarted(TextFile& file);
 void StartAppending(TextFile& file);
 
 // The next line of a source text, without its line end, which is a CR, an
-// LF or CR LF. A line whose first 1,020 bytes are UTF-8 beyond ASCII comes
-// in code page 437 (cp437.h); its first capacity characters are kept. A
-// UTF-8 byte order mark that starts the file is passed over. After a
-// Ctrl-Z or the end of the file every line is empty. A failed read sets its
-// code and yields what was collected.
+// LF or CR LF. A line whose first 1,020 bytes are UTF-8 beyond ASCII, with
+// no C1 control, comes in code page 437 (cp437.h); any other line comes as
+// its bytes. Its first capacity characters are kept. A UTF-8 byte order
+// mark that starts the file is passed over. After a Ctrl-Z or the end of
+// the file every line is empty. A failed read sets its code and yields what
+// was collected.
 Text ReadLine(TextFile& file, std::size_t capacity = MaxTextLength);
 
 // The next byte, taken, or -1 at the end of the file or after a failed read,
