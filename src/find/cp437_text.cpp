@@ -106,7 +106,8 @@ char* WriteCp437AsUtf8Slowly(char* into, std::string_view bytes)
         std::uint32_t unprintable = UnprintableBits(block) >> passed;
         while (from < end) {
             const auto rest = static_cast<std::size_t>(end - from);
-            const auto printable = std::min<std::size_t>(static_cast<std::size_t>(std::countr_zero(unprintable | 1u << 16)), rest);
+            const auto printable =
+                std::min<std::size_t>(static_cast<std::size_t>(std::countr_zero(unprintable | 1u << 16)), rest);
             CopyShort(into, from, printable);
             into += printable;
             from += printable;

@@ -72,7 +72,8 @@ char* WriteField(char* at, const Row& row)
 template <const Delimited& Format, const auto& Fields, typename Row, std::size_t... Index>
 void Record(Output& output, const Row& row, std::size_t group, std::index_sequence<Index...>)
 {
-    const std::size_t catalogue_room = output.catalogue_width == 0 ? 0 : CsvGrowth * row.catalogue.size() + CsvQuotes + 1;
+    const std::size_t catalogue_room =
+        output.catalogue_width == 0 ? 0 : CsvGrowth * row.catalogue.size() + CsvQuotes + 1;
     const std::size_t room = catalogue_room + LongestNumber + 1 + Format.row_end.size() + EscapeReadSlack +
         (FieldRoom<Format>(Fields[Index], row) + ...);
     char* at = BeginRow(output, room);

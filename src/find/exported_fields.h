@@ -37,7 +37,9 @@ inline constexpr std::string_view GroupFieldName = "group";
 inline constexpr std::string_view CatalogueFieldName = "catalogue";
 
 inline constexpr EntryExport EntryExports[] = {
-    {.name = "disk", .form = ValueForm::Number, .number = [](const ShownEntry& e) -> std::uint64_t { return e.fields.disk; }},
+    {.name = "disk",
+        .form = ValueForm::Number,
+        .number = [](const ShownEntry& e) -> std::uint64_t { return e.fields.disk; }},
     {.name = "name", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.name; }},
     {.name = "kind", .form = ValueForm::Utf8, .text = [](const ShownEntry& e) { return EntryKindName(e.fields.kind); }},
     {.name = "from", .form = ValueForm::Cp437, .text = [](const ShownEntry& e) { return e.fields.from; }},
@@ -53,11 +55,15 @@ inline constexpr EntryExport EntryExports[] = {
 inline constexpr DiskExport DiskExports[] = {
     {.name = "disk", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.disk; }},
     {.name = "runs", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.runs; }},
-    {.name = "entries", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.entries; }},
+    {.name = "entries",
+        .form = ValueForm::Number,
+        .number = [](const DiskRow& r) -> std::uint64_t { return r.entries; }},
     {.name = "run_date", .form = ValueForm::Date, .date = [](const DiskRow& r) { return r.last_run_date; }},
     {.name = "mail", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.mail; }},
     {.name = "jas", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.jas; }},
-    {.name = "cluster", .form = ValueForm::Number, .number = [](const DiskRow& r) -> std::uint64_t { return r.cluster; }},
+    {.name = "cluster",
+        .form = ValueForm::Number,
+        .number = [](const DiskRow& r) -> std::uint64_t { return r.cluster; }},
 };
 
 // The length of "YYYY-MM-DD".

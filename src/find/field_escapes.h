@@ -100,7 +100,9 @@ template <typename Escapes>
         return into + plain;
     char* rest = into + plain;
     char* end = WriteCp437AsUtf8(rest, text.substr(plain));
-    return AnyByteIn(rest, end, [](const Bytes16& bytes) { return Escapes::NeedsEscape(bytes); }) ? Escapes::Escape(into, end) : end;
+    return AnyByteIn(rest, end, [](const Bytes16& bytes) { return Escapes::NeedsEscape(bytes); })
+        ? Escapes::Escape(into, end)
+        : end;
 }
 
 // Writes a code page 437 text as UTF-8 with the format's escapes, at into,

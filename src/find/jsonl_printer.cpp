@@ -49,9 +49,8 @@ char* WriteField(char* at, const Row& row, bool first)
 template <const auto& Fields, typename Row, std::size_t... Index>
 void Object(Output& output, const Row& row, std::size_t group, std::index_sequence<Index...>)
 {
-    const std::size_t catalogue_room = output.catalogue_width == 0
-        ? 0
-        : CatalogueFieldName.size() + 6 + JsonGrowth * row.catalogue.size();
+    const std::size_t catalogue_room =
+        output.catalogue_width == 0 ? 0 : CatalogueFieldName.size() + 6 + JsonGrowth * row.catalogue.size();
     const std::size_t room = catalogue_room + GroupFieldName.size() + LongestNumber + 8 + EscapeReadSlack +
         (FieldRoom(Fields[Index], row) + ...);
     char* at = BeginRow(output, room);

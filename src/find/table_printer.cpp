@@ -164,8 +164,8 @@ void WriteCell(RowWriter& row, const EntryFields& fields, const RowTexts& texts,
 }
 
 template <std::size_t... Index>
-void WriteCells(
-    RowWriter& row, const EntryFields& fields, const RowTexts& texts, const Query* coloured, std::index_sequence<Index...>)
+void WriteCells(RowWriter& row, const EntryFields& fields, const RowTexts& texts, const Query* coloured,
+    std::index_sequence<Index...>)
 {
     (WriteCell<Index>(row, fields, texts, coloured), ...);
 }
