@@ -240,25 +240,34 @@ TEST(CatalogueLine, TrailingBlanksOfAnyCountAreDropped)
     }
 }
 
-// Texts of every length up to 40 with one byte that is not printable ASCII
-// at each place, or none: the quick ways through the text give what the
-// byte-by-byte one does.
+// Texts of every length up to 40 with one or two bytes that are not
+// printable ASCII at every place, or none: the quick ways through the text
+// (a short one in two pieces, sixteen bytes at a time up to a glyph, the
+// rest in its last sixteen) give what the byte-by-byte one does.
 TEST(Cp437, TextsOfEveryLengthBecomeUtf8ByteForByte)
 {
-    for (const char odd : {'\0', '\x84', '\x7F', '\x1B'}) {
+    const std::string odd = {'\0', '\x84', '\x7F', '\x1B', '\xFF'};
+    for (std::size_t kind = 0; kind < odd.size(); ++kind) {
         for (std::size_t length = 0; length <= 40; ++length) {
             for (std::size_t at = 0; at <= length; ++at) {
-                std::string text;
-                for (std::size_t i = 0; i < length; ++i)
-                    text.push_back(i == at ? odd : static_cast<char>('A' + i % 26));
-                std::string expected;
-                for (char byte : text)
-                    expected += Cp437ByteAsUtf8(static_cast<unsigned char>(byte));
-                // Printable bytes after the text, which must not be taken.
-                const std::string followed = text + "#########";
-                std::string written = "before:";
-                AppendCp437AsUtf8(written, std::string_view(followed).substr(0, length));
-                EXPECT_EQ(written, "before:" + expected) << length << " bytes, the odd one at " << at;
+                for (std::size_t second = at; second <= length; second += length < 20 ? 1 : 5) {
+                    std::string text;
+                    for (std::size_t i = 0; i < length; ++i)
+                        text.push_back(static_cast<char>('A' + i % 26));
+                    if (at < length)
+                        text[at] = odd[kind];
+                    if (second < length)
+                        text[second] = odd[(kind + 1) % odd.size()];
+                    std::string expected;
+                    for (char byte : text)
+                        expected += Cp437ByteAsUtf8(static_cast<unsigned char>(byte));
+                    // Printable bytes after the text, which must not be taken.
+                    const std::string followed = text + "################";
+                    std::string written = "before:";
+                    AppendCp437AsUtf8(written, std::string_view(followed).substr(0, length));
+                    ASSERT_EQ(written, "before:" + expected)
+                        << length << " bytes, odd ones at " << at << " and " << second;
+                }
             }
         }
     }
