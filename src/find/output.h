@@ -1,4 +1,5 @@
-// Where answers go: standard output, collected and passed on in blocks. A
+// Where answers go: standard output, collected and passed on in blocks
+// that suit it (output.cpp asks the host what it is, and writes there). A
 // failed write stops the program with status 2.
 #pragma once
 
@@ -7,8 +8,8 @@
 
 struct Query;
 
-// How much is collected before it is passed on to a file: large writes
-// are few.
+// How much is collected before it is passed on to a file or a terminal:
+// large writes are few.
 inline constexpr std::size_t OutputBlockSize = 1 << 18;
 
 struct Output {
@@ -31,7 +32,9 @@ struct Output {
 Output StandardOutput();
 
 // A row is written straight into the buffer: room for it at the end, at
-// most room bytes, then EndRow at where the row ends keeps what was written.
+// least as much as the row can take (the room's bytes are set, so what
+// looks past a field reads only the row's own), then EndRow at where the
+// row ends keeps what was written.
 inline char* BeginRow(Output& output, std::size_t room)
 {
     std::size_t at = output.buffer.size();
