@@ -7,7 +7,8 @@ and `find | xargs head` interleaved, round after round, and reports the quickest
 system calls per file, peak memory and heap allocations.
 
 mirvel-find (--find) against rg, grep, iconv and wc on a generated catalogue,
-each the quickest of interleaved rounds, then the hostile inputs (a 100 MB
+each the quickest of interleaved rounds, every format into a file and into
+a pipe against iconv into the same, then the hostile inputs (a 100 MB
 line from a pipe, a 20 KB word on a 2 MB line, 10,000 stars, an unfinished
 run as CSV, --duplicates with every entry twice, /dev/zero) with their marks.
 
