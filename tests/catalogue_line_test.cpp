@@ -278,9 +278,15 @@ TEST(Cp437, EveryByteBecomesPrintableUtf8AndBack)
     for (int byte = 0; byte < 256; ++byte) {
         std::string utf8(Cp437ByteAsUtf8(static_cast<unsigned char>(byte)));
         ASSERT_FALSE(utf8.empty()) << byte;
-        // No control character reaches a terminal.
-        for (char c : utf8)
-            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << byte;
+        // No control character reaches a terminal. A byte that is not
+        // printable ASCII becomes bytes above 0x7F, or a blank: none that
+        // CSV or JSON must escape, which the escaping writers count on.
+        const bool printable = byte >= 0x20 && byte < 0x7F;
+        for (char c : utf8) {
+            const auto out = static_cast<unsigned char>(c);
+            EXPECT_TRUE(out >= 0x20 && out != 0x7F) << byte;
+            EXPECT_TRUE(printable || out >= 0x80 || out == ' ') << byte;
+        }
         std::string back, unmatched;
         ASSERT_TRUE(Utf8ToCp437(utf8, back, unmatched)) << byte;
         if (byte != 0) // 0x00 shows as a blank, which reads back as 0x20

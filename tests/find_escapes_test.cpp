@@ -61,7 +61,7 @@ template <typename Write>
 std::string Written(std::string_view text, Write write)
 {
     const std::string before = "before:";
-    std::string room = before + std::string(JsonGrowth * LongestGlyph * text.size() + 64, '#');
+    std::string room = before + std::string(JsonEscapes::Growth * LongestGlyph * text.size() + 64, '#');
     char* end = write(room.data() + before.size(), text);
     EXPECT_EQ(room.substr(0, before.size()), before);
     return std::string(room.data() + before.size(), end);

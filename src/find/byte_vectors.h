@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 using Mask16 = signed char __attribute__((vector_size(16)));
 
@@ -28,14 +32,32 @@ inline Bytes16 WordsAsBytes16(std::uint64_t low, std::uint64_t high)
     return std::bit_cast<Bytes16>(words);
 }
 
-inline bool AnyLane(const Mask16& mask)
+// Bit i set where lane i of the mask is.
+inline std::uint32_t LaneBits(const Mask16& mask)
 {
+#if defined(__SSE2__)
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(mask)));
+#else
     std::uint64_t halves[2];
     std::memcpy(halves, &mask, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
+    // Each lane's top bit gathered into one byte (the lanes in memory
+    // order, as the words hold them on a little-endian machine).
+    constexpr std::uint64_t Tops = 0x8080808080808080, Gather = 0x0002040810204081;
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::uint32_t>(((halves[0] & Tops) * Gather) >> 56) |
+            static_cast<std::uint32_t>(((halves[1] & Tops) * Gather) >> 56) << 8;
+    } else {
+        std::uint32_t bits = 0;
+        for (int lane = 0; lane < 16; ++lane)
+            bits |= (mask[lane] != 0 ? 1u : 0u) << lane;
+        return bits;
+    }
+#endif
 }
 
-inline bool AllLanes(const Mask16& mask) { return !AnyLane(~mask); }
+inline bool AnyLane(const Mask16& mask) { return LaneBits(mask) != 0; }
+
+inline bool AllLanes(const Mask16& mask) { return LaneBits(mask) == 0xFFFF; }
 
 // Printable ASCII, 0x20 to 0x7E: its own UTF-8.
 inline Mask16 PrintableLanes(const Bytes16& bytes) { return (bytes >= 0x20) & (bytes < 0x7F); }

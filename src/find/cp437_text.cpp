@@ -28,24 +28,20 @@ const std::array<Glyph, 256> Glyphs = [] {
     return glyphs;
 }();
 
-// Bit i set when byte i of the sixteen is not printable ASCII.
-std::uint32_t UnprintableBits(const Bytes16& bytes)
+// Two printable bytes watched for, where a format must escape them.
+struct Watched {
+    unsigned char first = 0;
+    unsigned char second = 0;
+};
+
+// Bit i set when byte i of the sixteen is one to stop at: not printable
+// ASCII, or watched.
+template <bool Watch>
+std::uint32_t StopBits(const Bytes16& bytes, const Watched& watched)
 {
-    const Mask16 unprintable = ~PrintableLanes(bytes);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &unprintable, sizeof halves);
-    // Each lane's top bit gathered into one byte (the lanes in memory
-    // order, as the words hold them on a little-endian machine).
-    constexpr std::uint64_t Tops = 0x8080808080808080, Gather = 0x0002040810204081;
-    if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::uint32_t>(((halves[0] & Tops) * Gather) >> 56) |
-            static_cast<std::uint32_t>(((halves[1] & Tops) * Gather) >> 56) << 8;
-    } else {
-        std::uint32_t bits = 0;
-        for (int lane = 0; lane < 16; ++lane)
-            bits |= (unprintable[lane] != 0 ? 1u : 0u) << lane;
-        return bits;
-    }
+    if constexpr (Watch)
+        return LaneBits(~PrintableLanes(bytes) | (bytes == watched.first) | (bytes == watched.second));
+    return LaneBits(~PrintableLanes(bytes));
 }
 
 // Copies fewer than sixteen bytes in at most two overlapping pieces.
@@ -64,17 +60,20 @@ void CopyShort(char* into, const char* from, std::size_t count)
     }
 }
 
-// Always as many bytes as the longest glyph, then only its own on.
-char* WriteGlyph(char* into, unsigned char byte)
+// Always as many bytes as the longest glyph, then only its own on; a
+// watched byte is noted.
+template <bool Watch>
+char* WriteGlyph(char* into, unsigned char byte, const Watched& watched, bool& seen)
 {
+    if constexpr (Watch)
+        seen = seen || byte == watched.first || byte == watched.second;
     const Glyph& glyph = Glyphs[byte];
     std::memcpy(into, glyph.bytes, LongestGlyph);
     return into + glyph.length;
 }
 
-} // namespace
-
-char* WriteCp437AsUtf8Slowly(char* into, std::string_view bytes)
+template <bool Watch>
+char* WriteGlyphs(char* into, std::string_view bytes, const Watched& watched, bool& seen)
 {
     const char* from = bytes.data();
     const char* const end = from + bytes.size();
@@ -85,15 +84,15 @@ char* WriteCp437AsUtf8Slowly(char* into, std::string_view bytes)
         Bytes16 block;
         std::memcpy(&block, from, sizeof block);
         std::memcpy(into, &block, sizeof block);
-        const std::uint32_t unprintable = UnprintableBits(block);
-        if (unprintable == 0) {
+        const std::uint32_t stops = StopBits<Watch>(block, watched);
+        if (stops == 0) {
             into += sizeof block;
             from += sizeof block;
             continue;
         }
-        const auto printable = static_cast<std::size_t>(std::countr_zero(unprintable));
-        into = WriteGlyph(into + printable, static_cast<unsigned char>(from[printable]));
-        from += printable + 1;
+        const auto plain = static_cast<std::size_t>(std::countr_zero(stops));
+        into = WriteGlyph<Watch>(into + plain, static_cast<unsigned char>(from[plain]), watched, seen);
+        from += plain + 1;
     }
     if (from == end)
         return into;
@@ -103,24 +102,38 @@ char* WriteCp437AsUtf8Slowly(char* into, std::string_view bytes)
         Bytes16 block;
         std::memcpy(&block, end - 16, sizeof block);
         const auto passed = static_cast<unsigned>(16 - (end - from));
-        std::uint32_t unprintable = UnprintableBits(block) >> passed;
+        std::uint32_t stops = StopBits<Watch>(block, watched) >> passed;
         while (from < end) {
             const auto rest = static_cast<std::size_t>(end - from);
-            const auto printable =
-                std::min<std::size_t>(static_cast<std::size_t>(std::countr_zero(unprintable | 1u << 16)), rest);
-            CopyShort(into, from, printable);
-            into += printable;
-            from += printable;
+            const auto plain =
+                std::min<std::size_t>(static_cast<std::size_t>(std::countr_zero(stops | 1u << 16)), rest);
+            CopyShort(into, from, plain);
+            into += plain;
+            from += plain;
             if (from == end)
                 break;
-            into = WriteGlyph(into, static_cast<unsigned char>(*from++));
-            unprintable >>= printable + 1;
+            into = WriteGlyph<Watch>(into, static_cast<unsigned char>(*from++), watched, seen);
+            stops >>= plain + 1;
         }
         return into;
     }
     while (from < end)
-        into = WriteGlyph(into, static_cast<unsigned char>(*from++));
+        into = WriteGlyph<Watch>(into, static_cast<unsigned char>(*from++), watched, seen);
     return into;
+}
+
+} // namespace
+
+char* WriteCp437AsUtf8Slowly(char* into, std::string_view bytes)
+{
+    bool seen = false;
+    return WriteGlyphs<false>(into, bytes, {}, seen);
+}
+
+char* WriteCp437AsUtf8Watching(char* into, std::string_view bytes, char first, char second, bool& seen)
+{
+    return WriteGlyphs<true>(
+        into, bytes, {static_cast<unsigned char>(first), static_cast<unsigned char>(second)}, seen);
 }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view bytes)

@@ -71,6 +71,12 @@ inline char* WriteCp437AsUtf8(char* into, std::string_view bytes)
     return WriteCp437AsUtf8Slowly(into, bytes);
 }
 
+// The same for any text, noting in seen whether it holds first or second,
+// two printable bytes that a format must escape. No other byte can give
+// one: a byte that is not printable ASCII becomes bytes above 0x7F, or a
+// blank.
+char* WriteCp437AsUtf8Watching(char* into, std::string_view bytes, char first, char second, bool& seen);
+
 // Appends bytes, turned from code page 437 into UTF-8, to out.
 void AppendCp437AsUtf8(std::string& out, std::string_view bytes);
 

@@ -40,7 +40,7 @@ template <const Delimited& Format, typename Row>
 constexpr std::size_t FieldRoom(const Export<Row>& field, const Row& row)
 {
     if constexpr (Format.quoted)
-        return 1 + ValueRoom(field, row, CsvGrowth) + CsvQuotes;
+        return 1 + EscapedValueRoom<CsvEscapes>(field, row);
     return 1 + ValueRoom(field, row);
 }
 
@@ -73,7 +73,7 @@ template <const Delimited& Format, const auto& Fields, typename Row, std::size_t
 void Record(Output& output, const Row& row, std::size_t group, std::index_sequence<Index...>)
 {
     const std::size_t catalogue_room =
-        output.catalogue_width == 0 ? 0 : CsvGrowth * row.catalogue.size() + CsvQuotes + 1;
+        output.catalogue_width == 0 ? 0 : CsvEscapes::Growth * row.catalogue.size() + CsvEscapes::Quotes + 1;
     const std::size_t room = catalogue_room + LongestNumber + 1 + Format.row_end.size() + EscapeReadSlack +
         (FieldRoom<Format>(Fields[Index], row) + ...);
     char* at = BeginRow(output, room);

@@ -136,18 +136,33 @@ inline char* WriteNumber(char* into, std::uint64_t number) { return WriteDigits(
 constexpr bool IsText(ValueForm form) { return form == ValueForm::Cp437 || form == ValueForm::Utf8; }
 
 // The most bytes a value takes as UTF-8, with what the code page 437
-// writer may write beyond it, when escapes make each one-byte character
-// of a text at most growth bytes.
+// writer may write beyond it.
 template <typename Row>
-constexpr std::size_t ValueRoom(const Export<Row>& field, const Row& row, std::size_t growth = 1)
+constexpr std::size_t ValueRoom(const Export<Row>& field, const Row& row)
 {
     switch (field.form) {
     case ValueForm::Number: return LongestNumber;
-    case ValueForm::Cp437: return std::max(LongestGlyph, growth) * field.text(row).size() + WriteSlack;
-    case ValueForm::Utf8: return growth * field.text(row).size();
+    case ValueForm::Cp437: return LongestGlyph * field.text(row).size() + WriteSlack;
+    case ValueForm::Utf8: return field.text(row).size();
     case ValueForm::Date: return IsoDateLength;
     }
     return 0;
+}
+
+// The same with the escapes of a format (CsvEscapes, JsonEscapes). Only a
+// printable byte of a code page 437 text can need one: the others become
+// glyphs above 0x7F, or a blank.
+template <typename Escapes, typename Row>
+constexpr std::size_t EscapedValueRoom(const Export<Row>& field, const Row& row)
+{
+    switch (field.form) {
+    case ValueForm::Cp437:
+        return std::max(LongestGlyph, Escapes::PrintableGrowth) * field.text(row).size() + WriteSlack + Escapes::Quotes;
+    case ValueForm::Utf8: return Escapes::Growth * field.text(row).size() + Escapes::Quotes;
+    case ValueForm::Number:
+    case ValueForm::Date: break;
+    }
+    return ValueRoom(field, row);
 }
 
 // Writes a value as UTF-8 at into, which has ValueRoom bytes; returns the

@@ -8,7 +8,7 @@
 char* QuoteCsvSlowly(char* start, char* end)
 {
     const auto quotes = static_cast<std::size_t>(std::count(start, end, '"'));
-    char* new_end = end + quotes + CsvQuotes;
+    char* new_end = end + quotes + CsvEscapes::Quotes;
     char* to = new_end;
     *--to = '"';
     for (const char* from = end; from != start;) {
@@ -26,7 +26,7 @@ char* EscapeJsonSlowly(char* start, char* end)
     std::size_t growth = 0;
     for (const char* at = start; at != end; ++at) {
         auto byte = static_cast<unsigned char>(*at);
-        growth += byte == '"' || byte == '\\' ? 1 : byte < 0x20 ? JsonGrowth - 1 : 0;
+        growth += byte == '"' || byte == '\\' ? 1 : byte < 0x20 ? JsonEscapes::Growth - 1 : 0;
     }
     constexpr char Hex[] = "0123456789abcdef";
     char* new_end = end + growth;
@@ -37,7 +37,7 @@ char* EscapeJsonSlowly(char* start, char* end)
             *--to = static_cast<char>(byte);
             *--to = '\\';
         } else if (byte < 0x20) {
-            to -= JsonGrowth;
+            to -= JsonEscapes::Growth;
             std::memcpy(to, "\\u00", 4);
             to[4] = Hex[byte >> 4];
             to[5] = Hex[byte & 0xF];

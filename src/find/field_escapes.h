@@ -1,8 +1,8 @@
-// The escapes of CSV and JSON, for texts in code page 437 written as
-// UTF-8. A text of printable ASCII without a byte that needs an escape is
-// its own output: that is seen sixteen bytes at a time, and
-// almost every field is one. Any other text is turned into UTF-8, what was
-// written looked at the same way, and the escapes made in place.
+// The escapes of CSV and JSON. A field is written as UTF-8 and looked at in
+// the same pass: a short one of printable ASCII without a byte that needs
+// an escape is copied in two pieces, a longer one goes sixteen bytes at a
+// time and notes the bytes that need one. Almost no field has any; the
+// few that do are escaped in place afterwards.
 #pragma once
 
 #include <cstddef>
@@ -34,12 +34,6 @@ bool AnyByteIn(const char* start, const char* end, InClass in_class)
     return false;
 }
 
-// The most bytes a one-byte character becomes: a doubled quote in CSV, a
-// "\u001f" in JSON. No character of more bytes needs an escape.
-inline constexpr std::size_t CsvGrowth = 2, JsonGrowth = 6;
-// The quotes around a CSV field that needs them.
-inline constexpr std::size_t CsvQuotes = 2;
-
 // A CSV field needs quotes when it holds a comma, a quote or a line end;
 // its quotes are then doubled (RFC 4180). The field is start to end, with
 // room after it for what it grows by; returns its new end.
@@ -49,73 +43,64 @@ char* QuoteCsvSlowly(char* start, char* end);
 // control byte becomes \u00XX.
 char* EscapeJsonSlowly(char* start, char* end);
 
-// Each format's escapes: the bytes that are their own output (printable
-// ASCII that needs no escape), the bytes that need one, and the escape.
+// Each format's escapes: the two printable bytes that need one, the bytes
+// of any text that do, the escape, and how much it may grow a field.
 struct CsvEscapes {
-    static Mask16 Plain(const Bytes16& bytes) { return PrintableLanes(bytes) & (bytes != ',') & (bytes != '"'); }
+    static constexpr char Escaped[2] = {',', '"'};
     static Mask16 NeedsEscape(const Bytes16& bytes)
     {
         return (bytes == ',') | (bytes == '"') | (bytes == '\r') | (bytes == '\n');
     }
     static char* Escape(char* start, char* end) { return QuoteCsvSlowly(start, end); }
+    // The most bytes one byte becomes (a doubled quote), and the quotes
+    // around the field.
+    static constexpr std::size_t Growth = 2;
+    static constexpr std::size_t PrintableGrowth = 2;
+    static constexpr std::size_t Quotes = 2;
 };
 
 struct JsonEscapes {
-    static Mask16 Plain(const Bytes16& bytes) { return PrintableLanes(bytes) & (bytes != '"') & (bytes != '\\'); }
+    static constexpr char Escaped[2] = {'"', '\\'};
     static Mask16 NeedsEscape(const Bytes16& bytes) { return (bytes == '"') | (bytes == '\\') | (bytes < 0x20); }
     static char* Escape(char* start, char* end) { return EscapeJsonSlowly(start, end); }
+    // The most bytes one byte becomes ("\u001f"), and one that is
+    // printable ("\""); the printer writes the quotes.
+    static constexpr std::size_t Growth = 6;
+    static constexpr std::size_t PrintableGrowth = 2;
+    static constexpr std::size_t Quotes = 0;
 };
 
-// Copies the plain start of a text longer than sixteen bytes to into,
-// sixteen bytes at a time and its end as its last sixteen. Returns how much
-// was copied.
+// The bytes that are their own output: printable ASCII that needs no
+// escape.
 template <typename Escapes>
-std::size_t CopyPlainStart(char* into, std::string_view text)
+Mask16 PlainLanes(const Bytes16& bytes)
 {
-    const std::size_t size = text.size();
-    const auto all_plain = [&](std::size_t at) {
-        Bytes16 bytes = LoadBytes16(text.data() + at);
-        if (!AllLanes(Escapes::Plain(bytes)))
-            return false;
-        std::memcpy(into + at, &bytes, sizeof bytes);
-        return true;
-    };
-    std::size_t done = 0;
-    for (; size - done > 16; done += 16) {
-        if (!all_plain(done))
-            return done;
-    }
-    // The last sixteen overlap what was copied, which is the same there.
-    return all_plain(size - 16) ? size : done;
+    return PrintableLanes(bytes) & (bytes != Escapes::Escaped[0]) & (bytes != Escapes::Escaped[1]);
 }
 
-// A text that is not all plain, or longer than sixteen bytes: its plain
-// start copied, the rest written as UTF-8, then the escapes the field needs
-// made from its start.
+// A text that is not a short plain one, written as UTF-8 while its escapes
+// are watched for; only a text that holds one is looked at again.
 template <typename Escapes>
 [[gnu::noinline]] char* WriteEscapedCp437Slowly(char* into, std::string_view text)
 {
-    const std::size_t plain = text.size() > 16 ? CopyPlainStart<Escapes>(into, text) : 0;
-    if (plain == text.size())
-        return into + plain;
-    char* rest = into + plain;
-    char* end = WriteCp437AsUtf8(rest, text.substr(plain));
-    return AnyByteIn(rest, end, [](const Bytes16& bytes) { return Escapes::NeedsEscape(bytes); })
-        ? Escapes::Escape(into, end)
-        : end;
+    bool escaped = false;
+    char* end = WriteCp437AsUtf8Watching(into, text, Escapes::Escaped[0], Escapes::Escaped[1], escaped);
+    return escaped ? Escapes::Escape(into, end) : end;
 }
 
 // Writes a code page 437 text as UTF-8 with the format's escapes, at into,
-// which has room for the text grown by the escapes plus EscapeReadSlack.
+// which has room for LongestGlyph bytes (or the escapes' growth of a
+// printable byte, if more) for each byte, plus WriteSlack.
 template <typename Escapes>
 inline char* WriteEscapedCp437(char* into, std::string_view text)
 {
-    if (WroteShortText(into, text, [](const Bytes16& bytes) { return Escapes::Plain(bytes); }))
+    if (WroteShortText(into, text, [](const Bytes16& bytes) { return PlainLanes<Escapes>(bytes); }))
         return into + text.size();
     return WriteEscapedCp437Slowly<Escapes>(into, text);
 }
 
-// The same for a text already in UTF-8, which is its own output.
+// The same for a text already in UTF-8, which is its own output; its room
+// holds the escapes' growth for each byte, plus EscapeReadSlack.
 template <typename Escapes>
 [[gnu::noinline]] char* WriteEscapedUtf8Slowly(char* into, std::string_view text)
 {
@@ -129,7 +114,7 @@ template <typename Escapes>
 template <typename Escapes>
 inline char* WriteEscapedUtf8(char* into, std::string_view text)
 {
-    if (WroteShortText(into, text, [](const Bytes16& bytes) { return Escapes::Plain(bytes); }))
+    if (WroteShortText(into, text, [](const Bytes16& bytes) { return PlainLanes<Escapes>(bytes); }))
         return into + text.size();
     return WriteEscapedUtf8Slowly<Escapes>(into, text);
 }

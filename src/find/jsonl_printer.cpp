@@ -2,6 +2,7 @@
 // exported_fields.h, texts as JSON strings and numbers as numbers. Each
 // object is written straight into the output, its fields unfolded when
 // this is compiled.
+#include <array>
 #include <utility>
 
 #include "find/exported_fields.h"
@@ -30,17 +31,40 @@ char* PutName(char* at, std::string_view name, bool first)
 template <typename Row>
 constexpr std::size_t FieldRoom(const Export<Row>& field, const Row& row)
 {
-    return field.name.size() + 6 + ValueRoom(field, row, JsonGrowth);
+    return field.name.size() + 6 + EscapedValueRoom<JsonEscapes>(field, row);
 }
+
+// A field's ,"name": and, before a text, the quote that opens it: made
+// when this is compiled, written as one piece.
+template <const auto& Fields, std::size_t Index>
+constexpr auto Key = [] {
+    constexpr auto field = Fields[Index];
+    constexpr bool text = field.form != ValueForm::Number;
+    std::array<char, field.name.size() + 4 + (text ? 1 : 0)> key {};
+    std::size_t at = 0;
+    key[at++] = ',';
+    key[at++] = '"';
+    for (char c : field.name)
+        key[at++] = c;
+    key[at++] = '"';
+    key[at++] = ':';
+    if (text)
+        key[at++] = '"';
+    return key;
+}();
 
 template <const auto& Fields, std::size_t Index, typename Row>
 char* WriteField(char* at, const Row& row, bool first)
 {
     constexpr auto field = Fields[Index];
-    at = PutName(at, field.name, first && Index == 0);
+    constexpr auto& key = Key<Fields, Index>;
+    // No comma before the first.
+    if (Index == 0 && first)
+        at = Put(at, std::string_view(key.data() + 1, key.size() - 1));
+    else
+        at = Put(at, std::string_view(key.data(), key.size()));
     if constexpr (field.form == ValueForm::Number)
         return WriteValue(at, field, row);
-    *at++ = '"';
     char* end = WriteEscapedValue<JsonEscapes>(at, field, row);
     *end++ = '"';
     return end;
@@ -50,7 +74,7 @@ template <const auto& Fields, typename Row, std::size_t... Index>
 void Object(Output& output, const Row& row, std::size_t group, std::index_sequence<Index...>)
 {
     const std::size_t catalogue_room =
-        output.catalogue_width == 0 ? 0 : CatalogueFieldName.size() + 6 + JsonGrowth * row.catalogue.size();
+        output.catalogue_width == 0 ? 0 : CatalogueFieldName.size() + 6 + JsonEscapes::Growth * row.catalogue.size();
     const std::size_t room = catalogue_room + GroupFieldName.size() + LongestNumber + 8 + EscapeReadSlack +
         (FieldRoom(Fields[Index], row) + ...);
     char* at = BeginRow(output, room);
