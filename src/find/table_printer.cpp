@@ -58,7 +58,8 @@ static_assert(ColumnGap == "  ", "the gap is blanks, written with the padding");
 static_assert(std::ranges::all_of(EntryColumns, [](const EntryColumn& c) { return c.width + 2 <= PadRoom; }) &&
     GroupWidth + 2 <= PadRoom);
 
-// A row written straight into a scratch row: no step of it allocates.
+// A row written straight into the output's buffer, in room made for it
+// first: no step of it allocates.
 struct RowWriter {
     char* at;
 
@@ -172,20 +173,9 @@ void WriteCells(RowWriter& row, const EntryFields& fields, const RowTexts& texts
 
 constexpr auto EachEntryColumn = std::make_index_sequence<ColumnCount>();
 
-// A row is written in a scratch row of its own, then appended whole: the
-// buffer is never grown by more than the row.
-char* ScratchRow(std::size_t room)
-{
-    thread_local std::vector<char> scratch;
-    if (scratch.size() < room)
-        scratch.resize(std::max(room, std::size_t {4096}));
-    return scratch.data();
-}
-
 void EntryHeader(Output& output, bool grouped)
 {
-    RowWriter row {ScratchRow(1024 + output.catalogue_width)};
-    char* start = row.at;
+    RowWriter row {BeginRow(output, 1024 + output.catalogue_width)};
     if (output.catalogue_width != 0)
         row.Catalogue(CatalogueHeading, output.catalogue_width);
     if (grouped) {
@@ -198,7 +188,7 @@ void EntryHeader(Output& output, bool grouped)
             row.Pad(column.heading.size(), column.width);
     }
     *row.at++ = '\n';
-    output.buffer.append(start, static_cast<std::size_t>(row.at - start));
+    EndRow(output, row.at);
 }
 
 void Entry(Output& output, const ShownEntry& entry)
@@ -206,15 +196,14 @@ void Entry(Output& output, const ShownEntry& entry)
     const RowTexts texts = TextsOf(entry.fields, EachEntryColumn);
     std::size_t catalogue_room =
         output.catalogue_width == 0 ? 0 : entry.catalogue.size() + output.catalogue_width + ColumnGap.size();
-    RowWriter row {ScratchRow(catalogue_room + RowRoom(texts, output.coloured != nullptr, EachEntryColumn))};
-    char* start = row.at;
+    RowWriter row {BeginRow(output, catalogue_room + RowRoom(texts, output.coloured != nullptr, EachEntryColumn))};
     if (output.catalogue_width != 0)
         row.Catalogue(entry.catalogue, output.catalogue_width);
     if (entry.group != 0)
         row.Number(entry.group, GroupWidth);
     WriteCells(row, entry.fields, texts, output.coloured, EachEntryColumn);
     *row.at++ = '\n';
-    output.buffer.append(start, static_cast<std::size_t>(row.at - start));
+    EndRow(output, row.at);
 }
 
 void GroupBreak(Output& output) { output.buffer.push_back('\n'); }
