@@ -77,6 +77,8 @@ char* WriteGlyphs(char* into, std::string_view bytes, const Watched& watched, bo
 {
     const char* from = bytes.data();
     const char* const end = from + bytes.size();
+    // Where the output has been the text itself since: after the last glyph.
+    const char* same_since = from;
     // Most of a catalogue is printable ASCII, which is its own UTF-8: sixteen
     // bytes are written as they are and their printable start kept, then the
     // glyph of the byte after it.
@@ -93,16 +95,23 @@ char* WriteGlyphs(char* into, std::string_view bytes, const Watched& watched, bo
         const auto plain = static_cast<std::size_t>(std::countr_zero(stops));
         into = WriteGlyph<Watch>(into + plain, static_cast<unsigned char>(from[plain]), watched, seen);
         from += plain + 1;
+        same_since = from;
     }
     if (from == end)
         return into;
     // The rest of a long text is seen in its last sixteen bytes, those
-    // already passed left out; a short one byte by byte.
+    // already passed left out. Where it is plain, and what was passed
+    // became itself, the sixteen are written again over their own; else a
+    // run of plain bytes at a time. A short text goes byte by byte.
     if (bytes.size() >= 16) {
         Bytes16 block;
         std::memcpy(&block, end - 16, sizeof block);
         const auto passed = static_cast<unsigned>(16 - (end - from));
         std::uint32_t stops = StopBits<Watch>(block, watched) >> passed;
+        if (stops == 0 && same_since <= end - 16) {
+            std::memcpy(into - passed, &block, sizeof block);
+            return into + (end - from);
+        }
         while (from < end) {
             const auto rest = static_cast<std::size_t>(end - from);
             const auto plain =
