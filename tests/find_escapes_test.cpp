@@ -4,11 +4,13 @@
 // a pipe and into a file, written in blocks that suit each.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "find/exported_fields.h"
 #include "find/field_escapes.h"
 #include "test_support.h"
 #include "text/cp437.h"
@@ -99,6 +101,25 @@ TEST(FieldEscapes, EveryLengthAndPlaceEscapedAsAPlainWritingDoes)
                 }
             }
         }
+    }
+}
+
+// Numbers of every length, each side of every power of ten, and the
+// largest, as their digits.
+TEST(FieldEscapes, NumbersOfEveryLengthAsTheirDigits)
+{
+    std::vector<std::uint64_t> numbers = {0, UINT64_MAX, UINT64_MAX - 1};
+    for (std::uint64_t power = 1; power <= UINT64_MAX / 10; power *= 10) {
+        for (std::uint64_t near : {power - 1, power, power + 1, 2 * power, 9 * power + (power - 1)})
+            numbers.push_back(near);
+        numbers.push_back(10 * power - 1);
+        numbers.push_back(10 * power);
+    }
+    for (std::uint64_t number : numbers) {
+        char digits[LongestNumber + 1];
+        char* end = WriteNumber(digits, number);
+        EXPECT_EQ(std::string(digits, end), std::to_string(number));
+        EXPECT_EQ(DigitCount(number), std::to_string(number).size()) << number;
     }
 }
 

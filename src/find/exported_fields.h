@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -104,12 +105,22 @@ inline char* WriteIsoDate(char* into, const CalendarDate& date)
 }
 
 // How many digits number has.
+inline constexpr std::array<std::uint64_t, LongestNumber> PowersOfTen = [] {
+    std::array<std::uint64_t, LongestNumber> powers {};
+    std::uint64_t power = 1;
+    for (std::uint64_t& each : powers) {
+        each = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
 constexpr std::size_t DigitCount(std::uint64_t number)
 {
-    std::size_t count = 1;
-    for (std::uint64_t bound = 10; count < LongestNumber && number >= bound; bound *= 10)
-        ++count;
-    return count;
+    // From the number's highest bit: 1233 / 4096 is a little over log10(2),
+    // so this is the count or one more.
+    const std::size_t guess = (static_cast<std::size_t>(std::bit_width(number | 1)) * 1233 >> 12) + 1;
+    return guess - (guess > 1 && number < PowersOfTen[guess - 1] ? 1 : 0);
 }
 
 // Writes the count digits of number at into; returns the end.

@@ -52,11 +52,9 @@ Output StandardOutput()
 
 // Whole blocks go; the start of the next, less than a row, waits for the
 // rest of it.
-void FlushWhenFull(Output& output)
+void FlushBlocks(Output& output)
 {
     const std::size_t size = output.buffer.size();
-    if (size < output.block_size)
-        return;
     std::size_t done = 0;
     for (; size - done >= output.block_size; done += output.block_size)
         WriteAll(output.handle, output.buffer.data() + done, output.block_size);

@@ -49,7 +49,12 @@ inline void EndRow(Output& output, const char* end)
 
 // Passes the buffer on once it is large; what waits stays small however
 // much matches.
-void FlushWhenFull(Output& output);
+void FlushBlocks(Output& output);
+inline void FlushWhenFull(Output& output)
+{
+    if (output.buffer.size() >= output.block_size)
+        FlushBlocks(output);
+}
 
 // Passes on everything.
 void FlushOutput(Output& output);
