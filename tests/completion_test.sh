@@ -44,6 +44,7 @@ fi
 
 mkdir -p "$work/sub" "$work/my disk"
 : >"$work/catalogue.txt"
+: >"$work/disk12.IMG"
 
 status=0
 # expect WANTED WORD...: completing the last word of the line WORD... gives
@@ -92,13 +93,14 @@ expect "$work/catalogue.txt" mirvel-find --catalogue "$work/cat"
 expect "$work/catalogue.txt" mirvel-find --catalogue = "$work/cat"
 expect "--catalogue=$work/catalogue.txt" mirvel-find "--catalogue=$work/cat"
 
-# mirvel: /S with directories, /D with files, the letters in either case,
-# names with blanks quoted for the shell.
+# mirvel: /S with directories and diskette images, /D with files, the
+# letters in either case, names with blanks quoted for the shell.
 expect "/S /D" mirvel ""
 expect "/S /D" mirvel /
 expect "/S$work/sub/" mirvel "/S$work/su"
 expect "/s$work/sub/" mirvel "/s$work/su"
 expect "" mirvel "/S$work/cat"
+expect "/S$work/disk12.IMG" mirvel "/S$work/dis"
 expect "/D$work/catalogue.txt" mirvel "/D$work/cat"
 expect "/d$work/sub/" mirvel "/d$work/su"
 expect "/S$work/my\\ disk/" mirvel "/S$work/my"

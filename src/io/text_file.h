@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "io/fat_image.h"
 #include "text/bounded_text.h"
 #include "text/path_text.h"
 
@@ -20,10 +21,13 @@ inline constexpr std::size_t TextFileBufferSize = 128;
 enum class FileMode : std::uint8_t { Closed, Reading, Writing, WritingNotStarted };
 
 struct TextFile {
-    PathText path;                // DOS form, translated at every host call
-    Text host_name;               // when not empty, a host name appended to path untranslated
-    const char* subject = "file"; // what the file is, for the line on standard error
-    int directory_handle = -1;    // when set, the open directory that path names
+    PathText path;             // DOS form, translated at every host call
+    Text host_name;            // when not empty, a host name appended to path untranslated
+    const char* role = "file"; // what the file is, for the line on standard error
+    int directory_handle = -1; // when set, the open directory that path names
+    // A file of a disk image, read through its cluster chain on the image's
+    // handle, which the file borrows.
+    FatFileReader image_file;
     FileMode mode = FileMode::Closed;
     int handle = -1;
     // Not a disk file: written through at every statement, a short write is
@@ -50,17 +54,17 @@ struct TextFile {
 
 // Names the file; it becomes closed. Cannot fail. A path too long for its
 // text names no file: opening or creating it fails with code 3.
-void AssignFile(TextFile& file, const PathText& path, const char* subject = "file");
+void AssignFile(TextFile& file, const PathText& path, const char* role = "file");
 
 // Names the file host_name inside the DOS-form directory. The name is used
 // byte for byte, as a directory listing returned it. directory_handle, when
 // not -1, is that directory already open, and the file is opened through it.
 void AssignFileInDirectory(
-    TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* subject);
+    TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* role);
 
 // Makes file one of the console's streams on handle, which is already open.
 // The screen is kept with the files written, so a stop passes its buffer on.
-void AttachConsoleStream(TextFile& file, int handle, FileMode mode, const char* subject);
+void AttachConsoleStream(TextFile& file, int handle, FileMode mode, const char* role);
 
 // Opens an existing file for reading at its start. Fails with the host's
 // error as a code (2 when the file is missing, 3 when its directory is).

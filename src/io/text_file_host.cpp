@@ -21,7 +21,7 @@ void FailWithHostError(int error, const TextFile& file, FailedOperation operatio
         return;
     }
     HostPath host_path = HostPathOf(file);
-    SetErrorCode(CodeForHostError(error, host_path.bytes), operation, error, file.subject, host_path.bytes);
+    SetErrorCode(CodeForHostError(error, host_path.bytes), operation, error, file.role, host_path.bytes);
 }
 
 } // namespace text_file_internals

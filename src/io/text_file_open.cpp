@@ -19,6 +19,8 @@ int OpenHost(TextFile& file, int flags, FailedOperation operation)
 {
     if (Interrupted(operation))
         return -1;
+    if (file.image_file.image != nullptr)
+        return OpenFatFile(file.image_file, file.host_name, operation) ? file.image_file.image->handle : -1;
     if (file.directory_handle >= 0 && !file.host_name.empty()) {
         // A file found by a search is opened by its name alone, through the
         // search's directory; the whole path is only made for a failure.
@@ -36,7 +38,7 @@ int OpenHost(TextFile& file, int flags, FailedOperation operation)
     HostPath host_path = HostPathOf(file);
     if (!host_path.valid()) {
         // The host would fail such a name as a path it cannot find.
-        SetErrorCode(CodePathNotFound, operation, 0, file.subject, file.path.text, HostPathReason(host_path));
+        SetErrorCode(CodePathNotFound, operation, 0, file.role, file.path.text, HostPathReason(host_path));
         return -1;
     }
     // A file found by a search is opened through the search's directory.
@@ -160,31 +162,32 @@ void StartOrClose(TextFile& file, WritingStart start)
 
 } // namespace
 
-void AssignFile(TextFile& file, const PathText& path, const char* subject)
+void AssignFile(TextFile& file, const PathText& path, const char* role)
 {
     file.path = path;
     file.host_name = Text();
-    file.subject = subject;
+    file.role = role;
     file.mode = FileMode::Closed;
     file.handle = -1;
     file.directory_handle = -1;
+    file.image_file = FatFileReader();
     file.is_device = false;
     file.is_console = false;
     ResetBuffer(file);
 }
 
 void AssignFileInDirectory(
-    TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* subject)
+    TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* role)
 {
-    AssignFile(file, directory, subject);
+    AssignFile(file, directory, role);
     file.path.append("\\");
     file.host_name = host_name;
     file.directory_handle = directory_handle;
 }
 
-void AttachConsoleStream(TextFile& file, int handle, FileMode mode, const char* subject)
+void AttachConsoleStream(TextFile& file, int handle, FileMode mode, const char* role)
 {
-    AssignFile(file, "CON", subject);
+    AssignFile(file, "CON", role);
     file.handle = handle;
     file.mode = mode;
     file.is_device = true;

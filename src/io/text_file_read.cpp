@@ -41,7 +41,8 @@ bool ReadMore(TextFile& file)
             file.at_end = true;
             return false;
         }
-        count = read(file.handle, file.buffer + file.end, wanted);
+        count = file.image_file.image != nullptr ? ReadFatFile(file.image_file, file.buffer + file.end, wanted)
+                                                 : read(file.handle, file.buffer + file.end, wanted);
         if (count >= 0)
             break;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {

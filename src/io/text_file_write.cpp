@@ -81,7 +81,7 @@ std::size_t WriteBuffered(TextFile& file, std::size_t count, bool stopping = fal
         if (written < count && !file.is_device) {
             // A disk file that takes fewer bytes than it was given is full.
             if (!stopping)
-                SetErrorCode(CodeDiskFull, OperationWrite, 0, file.subject, HostPathOf(file).bytes, "disk full");
+                SetErrorCode(CodeDiskFull, OperationWrite, 0, file.role, HostPathOf(file).bytes, "disk full");
             return written;
         }
         if (result == 0 || file.is_device)
@@ -209,7 +209,8 @@ void CloseFile(TextFile& file)
     if (file.mode == FileMode::Writing && !Flush(file))
         return; // the stop that follows settles the file
     UnregisterWriting(file);
-    int result = close(file.handle);
+    // The handle of a file of an image is the image's, only borrowed.
+    int result = file.image_file.image != nullptr ? 0 : close(file.handle);
     file.handle = -1;
     file.mode = FileMode::Closed;
     // After EINTR the descriptor is closed all the same on Linux.
