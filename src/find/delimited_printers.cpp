@@ -35,10 +35,12 @@ void Header(Output& output, const Field& fields, bool grouped)
     output.buffer.append(Format.row_end);
 }
 
-// The most a field takes with the separator before it.
-template <const Delimited& Format, typename Row>
-constexpr std::size_t FieldRoom(const Export<Row>& field, const Row& row)
+// The most a field takes with the separator before it; the field is known
+// when this is compiled, so that its text is looked up directly.
+template <const Delimited& Format, const auto& Fields, std::size_t Index, typename Row>
+constexpr std::size_t FieldRoom(const Row& row)
 {
+    constexpr auto field = Fields[Index];
     if constexpr (Format.quoted)
         return 1 + EscapedValueRoom<CsvEscapes>(field, row);
     return 1 + ValueRoom(field, row);
@@ -75,7 +77,7 @@ void Record(Output& output, const Row& row, std::size_t group, std::index_sequen
     const std::size_t catalogue_room =
         output.catalogue_width == 0 ? 0 : CsvEscapes::Growth * row.catalogue.size() + CsvEscapes::Quotes + 1;
     const std::size_t room = catalogue_room + LongestNumber + 1 + Format.row_end.size() + EscapeReadSlack +
-        (FieldRoom<Format>(Fields[Index], row) + ...);
+        (FieldRoom<Format, Fields, Index>(row) + ...);
     char* at = BeginRow(output, room);
     // The leading fields: the catalogue's name where several are asked, the
     // group among duplicates.

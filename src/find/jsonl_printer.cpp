@@ -28,9 +28,12 @@ char* PutName(char* at, std::string_view name, bool first)
     return at;
 }
 
-template <typename Row>
-constexpr std::size_t FieldRoom(const Export<Row>& field, const Row& row)
+// The most a field takes with its key; the field is known when this is
+// compiled, so that its text is looked up directly.
+template <const auto& Fields, std::size_t Index, typename Row>
+constexpr std::size_t FieldRoom(const Row& row)
 {
+    constexpr auto field = Fields[Index];
     return field.name.size() + 6 + EscapedValueRoom<JsonEscapes>(field, row);
 }
 
@@ -76,7 +79,7 @@ void Object(Output& output, const Row& row, std::size_t group, std::index_sequen
     const std::size_t catalogue_room =
         output.catalogue_width == 0 ? 0 : CatalogueFieldName.size() + 6 + JsonEscapes::Growth * row.catalogue.size();
     const std::size_t room = catalogue_room + GroupFieldName.size() + LongestNumber + 8 + EscapeReadSlack +
-        (FieldRoom(Fields[Index], row) + ...);
+        (FieldRoom<Fields, Index>(row) + ...);
     char* at = BeginRow(output, room);
     *at++ = '{';
     // The leading fields: the catalogue's name where several are asked, the
