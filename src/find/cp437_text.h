@@ -48,7 +48,7 @@ bool WroteShortText(char* into, std::string_view bytes, Plain plain)
         // The first, the middle and the last byte cover them.
         const auto first = static_cast<unsigned char>(from[0]), middle = static_cast<unsigned char>(from[size / 2]),
                    last = static_cast<unsigned char>(from[size - 1]);
-        const std::uint64_t word = (Blanks << 24) | first | middle << 8 | std::uint64_t {last} << 16;
+        const std::uint64_t word = (Blanks << 24) | first | std::uint64_t {middle} << 8 | std::uint64_t {last} << 16;
         if (!AllLanes(plain(WordsAsBytes16(word, Blanks))))
             return false;
         into[0] = static_cast<char>(first);
