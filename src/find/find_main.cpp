@@ -102,11 +102,7 @@ std::size_t ReadCatalogues(const FindSettings& settings, Sink& sink, Reading& re
 int Run(int argc, char** argv)
 {
     CommandLine command_line = ReadCommandLine(argc, argv);
-    // The output collects its own blocks; standard output's buffer would
-    // only cut them up again.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    Output output;
-    output.buffer.reserve(OutputBlockSize + 64 * 1024);
+    Output output = StandardOutput();
     if (!command_line.text_to_print.empty()) {
         output.buffer = command_line.text_to_print;
         FlushOutput(output);
