@@ -9,7 +9,7 @@
 
 struct DisksSink {
     Output& output;
-    const Printer& printer;
+    Printer& printer;
     std::string_view catalogue = {};       // the one read now
     std::map<unsigned, DiskRow> rows = {}; // of the catalogue read now
     std::size_t shown = 0;                 // rows shown, of every catalogue

@@ -177,7 +177,7 @@ std::size_t FinishSink(DuplicatesSink& sink)
                 sink.printer.group_break(sink.output);
         }
         EntryFields fields = ParseEntry(read_entry_line(entries[i], buffer));
-        sink.printer.entry(sink.output,
+        PrintEntry(sink.printer, sink.output,
             {.catalogue = sink.catalogues[entries[i].catalogue].name,
                 .fields = fields,
                 .line = entries[i].number,

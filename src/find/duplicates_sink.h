@@ -41,7 +41,7 @@ using LineReader = std::function<std::string_view(std::size_t catalogue, std::ui
 
 struct DuplicatesSink {
     Output& output;
-    const Printer& printer;
+    Printer& printer;
     LineReader read_line;
     std::vector<KeyedEntry> entries = {};
     struct Catalogue {

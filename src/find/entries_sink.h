@@ -6,7 +6,7 @@
 
 struct EntriesSink {
     Output& output;
-    const Printer& printer;
+    Printer& printer;
     std::string_view catalogue = {}; // the one read now, named in each answer
     std::size_t shown = 0;           // of every catalogue
 };

@@ -116,9 +116,9 @@ int Run(int argc, char** argv)
         for (const CatalogueSource& source : settings.catalogues)
             output.catalogue_width = std::max(output.catalogue_width, CatalogueColumnWidth(source.given));
     }
+    Printer printer = settings.count ? CountingPrinter() : PrinterFor(settings.format);
     if (ColourWanted(settings))
-        output.coloured = &settings.query;
-    const Printer printer = settings.count ? CountingPrinter() : PrinterFor(settings.format);
+        printer.context.marked = &settings.query;
 
     Reading reading;
     std::size_t shown = 0;
