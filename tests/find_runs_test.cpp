@@ -34,6 +34,16 @@ std::string Mail(int disk, const std::string& name, const std::string& subject =
     return head + std::string("QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS") + subject + "\r\n";
 }
 
+// "M<number>.TXT", built by appending: GCC 12 at -O3 takes a literal put
+// before a new string for an overlapping copy and warns (-Wrestrict).
+std::string MessageName(int number)
+{
+    std::string name = "M";
+    name += std::to_string(number);
+    name += ".TXT";
+    return name;
+}
+
 std::string Closing(const std::string& date = "05.08.93") { return "----- Do " + date + " -----\r\n"; }
 
 // The named columns of a TSV answer, a row per line, separated by blanks.
@@ -56,8 +66,9 @@ std::string Columns(const std::string& tsv, const std::vector<std::string>& want
         std::string row;
         for (const std::string& name : wanted) {
             auto at = std::find(header.begin(), header.end(), name);
-            row += (row.empty() ? "" : " ") +
-                (at == header.end() ? "?" : cells[static_cast<std::size_t>(at - header.begin())]);
+            if (!row.empty())
+                row += ' ';
+            row += at == header.end() ? "?" : cells[static_cast<std::size_t>(at - header.begin())];
         }
         projected += row + "\n";
     }
@@ -149,7 +160,7 @@ protected:
     void AddMessages(int count)
     {
         for (int file = 0; file < count; ++file)
-            AddSource("M" + std::to_string(file) + ".TXT",
+            AddSource(MessageName(file),
                 Lines("QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes",
                     "Datei " + std::to_string(file)));
     }
@@ -239,7 +250,7 @@ TEST_F(FindDuringRunsTest, ARunIsNotHeldUpByAQueryWhoseOutputWaits)
     // Far more answer than a pipe holds.
     std::string old;
     for (int entry = 0; entry < 5000; ++entry)
-        old += Mail(1, "M" + std::to_string(entry) + ".TXT");
+        old += Mail(1, MessageName(entry));
     WriteBytes(catalogue, old + Closing());
     AddMessages(3);
     int output[2];

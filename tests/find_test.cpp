@@ -460,8 +460,11 @@ TEST(FindQueries, FieldsMatchAsTheyAreRead)
         std::istringstream rows(result.output);
         std::string row;
         std::getline(rows, row);
-        while (std::getline(rows, row))
-            lines += (lines.empty() ? "" : " ") + row.substr(row.rfind('\t') + 1);
+        while (std::getline(rows, row)) {
+            if (!lines.empty())
+                lines += ' ';
+            lines += row.substr(row.rfind('\t') + 1);
+        }
         EXPECT_EQ(lines, c.lines) << c.arguments[0] << " " << c.arguments.back() << ": " << result.errors;
         EXPECT_EQ(result.exit_status, c.lines.empty() ? 1 : 0) << c.arguments.back();
     }
