@@ -126,7 +126,7 @@ TEST_F(OverlappingRunsTest, EightRunsAtOnceEachAddExactlyTheirOwnLines)
                 WriteBytes(catalogue, old);
                 chmod(catalogue.c_str(), 0444);
                 if (c.unprivileged)
-                    chown(catalogue.c_str(), 65534, 65534);
+                    ASSERT_EQ(chown(catalogue.c_str(), 65534, 65534), 0) << context;
             }
             for (const ProcessResult& result : RunAllAtOnce(c.unprivileged))
                 ASSERT_EQ(result.exit_status, 0) << context << ": " << result.output.substr(result.output.size() - 40);
