@@ -152,12 +152,9 @@ std::string OnTerminal(const std::vector<std::string>& arguments, const char* no
             setenv("NO_COLOR", no_color, 1);
         else
             unsetenv("NO_COLOR");
-        std::vector<char*> argv = {const_cast<char*>(MIRVEL_FIND_EXECUTABLE)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        std::vector<std::string> command = {MIRVEL_FIND_EXECUTABLE};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ExecProgram(command);
     }
     std::string output;
     char block[4096];

@@ -214,6 +214,8 @@ TEST_F(FindDuringRunsTest, AQueryDuringASlowRunWaitsForItAndCountsItWhole)
 {
     if (access("/usr/bin/strace", X_OK) != 0)
         GTEST_SKIP() << "strace is not installed (Debian package strace)";
+    if (std::string hidden = EmulatorHides("strace's delay of each open"); !hidden.empty())
+        GTEST_SKIP() << hidden;
     constexpr int Files = 400;
     AddMessages(Files);
     WriteBytes(catalogue, OldCatalogue);
@@ -260,8 +262,7 @@ TEST_F(FindDuringRunsTest, ARunIsNotHeldUpByAQueryWhoseOutputWaits)
         dup2(output[1], STDOUT_FILENO);
         close(output[0]);
         close(output[1]);
-        execl(MIRVEL_FIND_EXECUTABLE, MIRVEL_FIND_EXECUTABLE, "-c", catalogue.c_str(), nullptr);
-        _exit(127);
+        ExecProgram({MIRVEL_FIND_EXECUTABLE, "-c", catalogue});
     }
     close(output[1]);
     usleep(300000); // the query fills the pipe and waits

@@ -146,6 +146,8 @@ protected:
         CatalogueRunTest::SetUp();
         if (!IsSkipped() && access("/usr/bin/strace", X_OK) != 0)
             GTEST_SKIP() << "strace is not installed (Debian package strace)";
+        if (std::string hidden = EmulatorHides("strace's hold on a chosen call"); !IsSkipped() && !hidden.empty())
+            GTEST_SKIP() << hidden;
     }
 
     void MakeDisk(const std::string& disk, int files, int run)

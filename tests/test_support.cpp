@@ -10,10 +10,13 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace test_support {
 
@@ -110,7 +113,78 @@ bool PreloadsFakeTime(const ProcessOptions& options)
         std::any_of(options.arguments.begin(), options.arguments.end(), preload);
 }
 
+// The emulator's words, given by the build as one string with ';' between.
+std::vector<std::string> EmulatorWords()
+{
+    std::vector<std::string> words;
+    std::string_view given = MIRVEL_EMULATOR;
+    while (!given.empty()) {
+        std::size_t end = std::min(given.find(';'), given.size());
+        if (end > 0)
+            words.emplace_back(given.substr(0, end));
+        given.remove_prefix(std::min(end + 1, given.size()));
+    }
+    return words;
+}
+
+bool IsBuiltProgram(const std::string& argument)
+{
+    return argument == MIRVEL_EXECUTABLE || argument == MIRVEL_FIND_EXECUTABLE;
+}
+
+// A preload of the target's libfaketime goes to the emulated program, which
+// qemu-user starts with the variables of QEMU_SET_ENV: the host's loader,
+// which starts the emulator, cannot load it.
+std::string ForEmulator(const std::string& variable)
+{
+    if (!Emulator().empty() && variable.rfind("LD_PRELOAD=", 0) == 0)
+        return "QEMU_SET_ENV=" + variable;
+    return variable;
+}
+
 } // namespace
+
+const std::vector<std::string>& Emulator()
+{
+    static const std::vector<std::string> words = EmulatorWords();
+    return words;
+}
+
+std::string EmulatorHides(const std::string& what)
+{
+    if (Emulator().empty())
+        return "";
+    return what + " would see the emulator (" + Emulator()[0] + "), not the program it runs";
+}
+
+std::vector<std::string> ThroughEmulator(const std::vector<std::string>& command)
+{
+    std::vector<std::string> through;
+    for (const std::string& argument : command) {
+        if (IsBuiltProgram(argument))
+            through.insert(through.end(), Emulator().begin(), Emulator().end());
+        through.push_back(ForEmulator(argument));
+    }
+    return through;
+}
+
+void ExecProgram(const std::vector<std::string>& command, const std::vector<std::string>* environment)
+{
+    std::vector<std::string> arguments = ThroughEmulator(command), variables;
+    std::vector<char*> argv, envp;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (environment != nullptr) {
+        for (const auto& variable : *environment)
+            variables.push_back(ForEmulator(variable));
+        for (const auto& variable : variables)
+            envp.push_back(const_cast<char*>(variable.c_str()));
+        envp.push_back(nullptr);
+    }
+    execve(argv[0], argv.data(), environment != nullptr ? envp.data() : environ);
+    _exit(127);
+}
 
 ProcessResult RunProgram(const ProcessOptions& options)
 {
@@ -126,10 +200,11 @@ ProcessResult RunProgram(const ProcessOptions& options)
     for (const auto& variable : options.environment) {
         std::string name = variable.substr(0, variable.find('=') + 1);
         std::erase_if(environment, [&](const std::string& old) { return old.rfind(name, 0) == 0; });
-        environment.push_back(variable);
+        environment.push_back(ForEmulator(variable));
     }
+    const std::vector<std::string> arguments = ThroughEmulator(options.arguments);
     std::vector<char*> argv, envp;
-    for (const auto& argument : options.arguments)
+    for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     for (const auto& variable : environment)
@@ -168,10 +243,12 @@ ProcessResult RunProgram(const ProcessOptions& options)
         signal(SIGINT, options.ignore_interrupt ? SIG_IGN : SIG_DFL);
         if (!options.errors_to_terminal)
             dup2(error_pipe[1], STDERR_FILENO);
-        // Nothing of the test runner's leaks into the program.
+        // Nothing of the test runner's leaks into the program. The
+        // descriptors close at the exec, not before: a test runner that runs
+        // under an emulator holds the emulator's own among them.
         for (int fd = 3; fd < 1024; ++fd) {
             if (!options.keep_descriptor_3 || fd != 3)
-                close(fd);
+                fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
         if (options.signal_group)
             setpgid(0, 0);
@@ -287,9 +364,11 @@ ProcessResult RunMirvelFind(
 
 std::string FakeTimeLibrary()
 {
-    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-             "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"}) {
-        if (access(candidate, R_OK) == 0)
+    // The library of the processor the programs are built for: under the
+    // emulator, the target's.
+    const std::string multiarch = "/usr/lib/" MIRVEL_LIBRARY_ARCHITECTURE "/faketime/libfaketime.so.1";
+    for (const std::string& candidate : {multiarch, std::string("/usr/lib/faketime/libfaketime.so.1")}) {
+        if (access(candidate.c_str(), R_OK) == 0)
             return candidate;
     }
     return "";

@@ -64,6 +64,25 @@ struct ProcessOptions {
     bool keep_descriptor_3 = false; // pass the test's descriptor 3 on
 };
 
+// What this build's programs run under when they are built for another
+// processor (qemu-user, with the target's root): empty for a native build.
+const std::vector<std::string>& Emulator();
+
+// Why a test that watches or limits the program from outside cannot run
+// here, or empty: under the emulator, strace and GNU time see the
+// emulator's system calls and memory, not the program's.
+std::string EmulatorHides(const std::string& what);
+
+// The command with the emulator before each of this build's programs in
+// it, and a preload meant for the program handed to the emulator for it.
+// Every start of a program (RunProgram, ExecProgram) goes through this.
+std::vector<std::string> ThroughEmulator(const std::vector<std::string>& command);
+
+// Replaces the process (a forked child) with command, through the emulator
+// where it needs one, with environment (NAME=value) or the current one.
+[[noreturn]] void ExecProgram(
+    const std::vector<std::string>& command, const std::vector<std::string>* environment = nullptr);
+
 // Runs the mirvel built with the tests.
 ProcessResult RunMirvel(const ProcessOptions& options);
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "find/byte_vectors.h"
 #include "find/catalogue_line.h"
 #include "find/line_ends.h"
 #include "find/rare_pair_bits.h"
+#include "find/vector_paths.h"
 
 namespace {
 
@@ -148,38 +150,64 @@ template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
     }
 }
 
-void ScanLines(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
-    const LineVisitor& visit)
+// Every line, or the candidate lines, by the vectors V.
+template <typename V>
+[[gnu::always_inline]] inline void ScanLinesBy(LineScanner& scanner, std::string_view block, std::size_t start,
+    std::uint64_t block_offset, const LineVisitor& visit)
 {
     if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
-        ScanCandidateLines<LineEndBits, RarePairBits>(scanner, block, start, block_offset, visit);
+        ScanCandidateLines<LineEndBits<V>, RarePairBits<V>>(scanner, block, start, block_offset, visit);
     else
-        ScanEveryLine<LineEndBits>(scanner, block, start, block_offset, visit);
+        ScanEveryLine<LineEndBits<V>>(scanner, block, start, block_offset, visit);
 }
 
-#if defined(__x86_64__)
-// The same compiled for AVX-512, so that the LFs are found 64 bytes at once.
-__attribute__((target("avx512bw"))) void ScanLinesAvx512(LineScanner& scanner, std::string_view block,
-    std::size_t start, std::uint64_t block_offset, const LineVisitor& visit)
+// The scan built for each path, with the path's instructions.
+void ScanLinesByWords(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
+    const LineVisitor& visit)
 {
-    if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
-        ScanCandidateLines<LineEndBitsAvx512, RarePairBitsAvx512>(scanner, block, start, block_offset, visit);
-    else
-        ScanEveryLine<LineEndBitsAvx512>(scanner, block, start, block_offset, visit);
+    ScanLinesBy<WordBytes>(scanner, block, start, block_offset, visit);
+}
+#if defined(__x86_64__)
+void ScanLinesBySse2(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
+    const LineVisitor& visit)
+{
+    ScanLinesBy<Sse2Bytes>(scanner, block, start, block_offset, visit);
+}
+MIRVEL_AVX2 void ScanLinesByAvx2(LineScanner& scanner, std::string_view block, std::size_t start,
+    std::uint64_t block_offset, const LineVisitor& visit)
+{
+    ScanLinesBy<Avx2Bytes>(scanner, block, start, block_offset, visit);
+}
+MIRVEL_AVX512 void ScanLinesByAvx512(LineScanner& scanner, std::string_view block, std::size_t start,
+    std::uint64_t block_offset, const LineVisitor& visit)
+{
+    ScanLinesBy<Avx512Bytes>(scanner, block, start, block_offset, visit);
+}
+#endif
+#if defined(__aarch64__)
+void ScanLinesByNeon(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
+    const LineVisitor& visit)
+{
+    ScanLinesBy<NeonBytes>(scanner, block, start, block_offset, visit);
 }
 #endif
 
 using LinesScan = void (*)(LineScanner&, std::string_view, std::size_t, std::uint64_t, const LineVisitor&);
 
-// Chosen once, when the program starts.
-LinesScan WidestLinesScan()
+// The chosen path's scan; a path this build lacks is never chosen.
+LinesScan LinesScanFor(VectorPath path)
 {
+    switch (path) {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw"))
-        return ScanLinesAvx512;
+    case VectorPath::Sse2: return ScanLinesBySse2;
+    case VectorPath::Avx2: return ScanLinesByAvx2;
+    case VectorPath::Avx512: return ScanLinesByAvx512;
 #endif
-    return ScanLines;
+#if defined(__aarch64__)
+    case VectorPath::Neon: return ScanLinesByNeon;
+#endif
+    default: return ScanLinesByWords;
+    }
 }
 
 } // namespace
@@ -208,8 +236,7 @@ void ScanBlock(LineScanner& scanner, std::string_view block, std::uint64_t block
         VisitBegun(scanner, visit);
         start = end + 1;
     }
-    static const LinesScan scan_lines = WidestLinesScan();
-    (scanner.narrow_vectors ? ScanLines : scan_lines)(scanner, block, start, block_offset, visit);
+    LinesScanFor(ChosenVectorPath())(scanner, block, start, block_offset, visit);
 }
 
 void FinishScan(LineScanner& scanner, const LineVisitor& visit)
