@@ -362,7 +362,9 @@ ProcessResult RunMirvelFind(
     return RunProgram(options);
 }
 
-std::string FakeTimeLibrary()
+namespace {
+
+std::string InstalledFakeTimeLibrary()
 {
     // The library of the processor the programs are built for: under the
     // emulator, the target's.
@@ -371,6 +373,33 @@ std::string FakeTimeLibrary()
         if (access(candidate.c_str(), R_OK) == 0)
             return candidate;
     }
+    return "";
+}
+
+// A 32-bit build with 64-bit time calls the C library's __clock_gettime64
+// and __time64, which a libfaketime made before them (Debian 12's) does
+// not replace.
+bool PinsThisBuildsClock(const std::string& library)
+{
+    return sizeof(void*) == 8 || sizeof(std::time_t) == 4 ||
+        ReadBytes(library).find("__clock_gettime64") != std::string::npos;
+}
+
+} // namespace
+
+std::string FakeTimeLibrary()
+{
+    std::string library = InstalledFakeTimeLibrary();
+    return !library.empty() && PinsThisBuildsClock(library) ? library : "";
+}
+
+std::string FakeTimeMissing()
+{
+    std::string library = InstalledFakeTimeLibrary();
+    if (library.empty())
+        return "libfaketime is not installed (Debian package faketime)";
+    if (!PinsThisBuildsClock(library))
+        return "libfaketime cannot pin the clock of a 32-bit build with 64-bit time: it lacks __clock_gettime64";
     return "";
 }
 

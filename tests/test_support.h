@@ -94,8 +94,12 @@ ProcessResult RunMirvelFind(const std::vector<std::string>& arguments, const std
 // Runs any program (the first argument) the same way.
 ProcessResult RunProgram(const ProcessOptions& options);
 
-// The preload that pins the clock, or empty when libfaketime is missing.
+// The preload that pins the clock, or empty when libfaketime is missing
+// or cannot pin this build's clock.
 std::string FakeTimeLibrary();
+
+// Why the clock cannot be pinned here, or empty.
+std::string FakeTimeMissing();
 
 // libfaketime releases that ignore FAKETIME_DISABLE_SHM (0.9.10, Debian 12's)
 // make a semaphore and a shared memory object named after the process, and

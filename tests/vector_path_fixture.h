@@ -37,5 +37,4 @@ inline std::string VectorPathTestName(const ::testing::TestParamInfo<VectorPath>
 } // namespace test_support
 
 #define MIRVEL_ON_EVERY_VECTOR_PATH(suite)                                                                             \
-    INSTANTIATE_TEST_SUITE_P(                                                                                          \
-        EveryPath, suite, ::testing::ValuesIn(EveryVectorPath), ::test_support::VectorPathTestName)
+    INSTANTIATE_TEST_SUITE_P(EveryPath, suite, ::testing::ValuesIn(EveryVectorPath), ::test_support::VectorPathTestName)

@@ -242,7 +242,7 @@ std::size_t FindCaseless(const CaselessSearch& search, std::string_view text, st
 {
     std::size_t found = std::string_view::npos;
     return SettledWithoutSearch(search, text, start, found) ? found
-                                                           : FinderFor(ChosenVectorPath())(search, text, start);
+                                                            : FinderFor(ChosenVectorPath())(search, text, start);
 }
 
 std::size_t FindCaselessTwoWay(const CaselessSearch& search, std::string_view text, std::size_t start)

@@ -24,8 +24,8 @@ inline bool RarePairFits(const CaselessSearch& literal, std::string_view block, 
 
 // Bit i when the literal's rarest bytes stand as at at + i, by the vectors V.
 template <typename V>
-[[gnu::always_inline]] inline std::uint64_t RarePairBits(const CaselessSearch& literal, std::string_view block,
-    std::size_t at)
+[[gnu::always_inline]] inline std::uint64_t RarePairBits(
+    const CaselessSearch& literal, std::string_view block, std::size_t at)
 {
     if (!RarePairFits(literal, block, at))
         return ~std::uint64_t {0};

@@ -28,8 +28,8 @@ template <typename V>
 [[gnu::always_inline]] inline PairFilter<V> MakePairFilter(const CaselessSearch& literal)
 {
     const auto& spellings = literal.rare_spellings;
-    return {V::Splat(spellings[0][0]), V::Splat(spellings[0][1]), V::Splat(spellings[1][0]),
-        V::Splat(spellings[1][1]), literal.rare_at[0], literal.rare_at[1]};
+    return {V::Splat(spellings[0][0]), V::Splat(spellings[0][1]), V::Splat(spellings[1][0]), V::Splat(spellings[1][1]),
+        literal.rare_at[0], literal.rare_at[1]};
 }
 
 // Bit i when the pair stands as at text + i, for V::Width positions.
