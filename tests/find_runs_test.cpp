@@ -148,8 +148,8 @@ TEST(FindRuns, AStandardInputAtAnOffsetIsReadFromThereOnEveryPass)
     std::string catalogue = directory / "afu.txt";
     WriteBytes(catalogue, Mail(12, "OLD.TXT") + Closing() + Mail(13, "NEW.TXT") + Closing("06.08.93"));
     ProcessOptions options;
-    options.arguments = {"/bin/sh", "-c", "{ head -n 2 >/dev/null; \"$0\" -c - --latest --format tsv; } < \"$1\"",
-        MIRVEL_FIND_EXECUTABLE, catalogue};
+    options.arguments = {"/bin/sh", "-c", "{ head -n 2 >/dev/null; \"$@\" -c - --latest --format tsv; } < \"$0\"",
+        catalogue, MIRVEL_FIND_EXECUTABLE};
     ProcessResult shown = RunProgram(options);
     EXPECT_EQ(shown.exit_status, 0) << shown.errors;
     EXPECT_EQ(Columns(shown.output, {"disk", "name", "run_date", "line"}), "13 NEW.TXT 1993-08-06 1\n");

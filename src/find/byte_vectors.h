@@ -1,12 +1,14 @@
 // The byte vectors the search and the line scanner compare with, one per
-// instruction set, each with the same five steps: Load Width bytes, Splat a
-// byte across a vector, Equal lane by lane, Either and Both of two hit
-// vectors, and Bits, bit i set for a hit in lane i. The compare above them
-// (vector_kernel.h) is written once for all of them.
+// instruction set, each with the same steps: Load Width bytes, Splat a byte
+// across a vector, Equal lane by lane, Either and Both of two hit vectors
+// (into the first), and Bits, bit i set for a hit in lane i. The compare
+// above them (vector_kernel.h) is written once for all of them.
 //
 // A vector wider than the processor's baseline carries its target in its
 // functions: code that uses it is compiled for that target only where it is
-// inlined into a function that has it.
+// inlined into a function that has it. Vectors go in and out by reference,
+// so that no call passes one the way the baseline's calling convention
+// would pass it differently.
 #pragma once
 
 #include <cstddef>
@@ -29,29 +31,27 @@ struct WordBytes {
     static constexpr std::uint64_t High = 0x8080808080808080ULL;
 
     // Lane i is the byte at + i, whatever the processor's byte order.
-    static Vector Load(const unsigned char* at)
+    static void Load(Vector& out, const unsigned char* at)
     {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
+        std::memcpy(&out, at, sizeof out);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        word = __builtin_bswap64(word);
+        out = __builtin_bswap64(out);
 #endif
-        return word;
     }
-    static Vector Splat(unsigned char byte) { return 0x0101010101010101ULL * byte; }
+    static void Splat(Vector& out, unsigned char byte) { out = 0x0101010101010101ULL * byte; }
     // A lane of the difference is zero exactly where the bytes are equal;
     // adding 0x7F to its low seven bits carries into the eighth for any
     // other value, and never into the next lane.
-    static Hits Equal(Vector a, Vector b)
+    static void Equal(Hits& out, const Vector& a, const Vector& b)
     {
         std::uint64_t difference = a ^ b;
-        return ~(((difference & Low7) + Low7) | difference) & High;
+        out = ~(((difference & Low7) + Low7) | difference) & High;
     }
-    static Hits Either(Hits a, Hits b) { return a | b; }
-    static Hits Both(Hits a, Hits b) { return a & b; }
+    static void Either(Hits& a, const Hits& b) { a |= b; }
+    static void Both(Hits& a, const Hits& b) { a &= b; }
     // The eighth bit of each lane gathered into the low byte: the product
     // puts lane i's bit at 56 + i, and nothing else there.
-    static std::uint64_t Bits(Hits hits) { return ((hits >> 7) * 0x0102040810204080ULL) >> 56; }
+    static std::uint64_t Bits(const Hits& hits) { return ((hits >> 7) * 0x0102040810204080ULL) >> 56; }
 };
 
 #if defined(__x86_64__)
@@ -61,12 +61,15 @@ struct Sse2Bytes {
     static constexpr std::size_t Width = 16;
     using Vector = __m128i;
     using Hits = __m128i;
-    static Vector Load(const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-    static Vector Splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
-    static Hits Equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
-    static Hits Either(Hits a, Hits b) { return _mm_or_si128(a, b); }
-    static Hits Both(Hits a, Hits b) { return _mm_and_si128(a, b); }
-    static std::uint64_t Bits(Hits hits) { return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); }
+    static void Load(Vector& out, const unsigned char* at)
+    {
+        out = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static void Splat(Vector& out, unsigned char byte) { out = _mm_set1_epi8(static_cast<char>(byte)); }
+    static void Equal(Hits& out, const Vector& a, const Vector& b) { out = _mm_cmpeq_epi8(a, b); }
+    static void Either(Hits& a, const Hits& b) { a = _mm_or_si128(a, b); }
+    static void Both(Hits& a, const Hits& b) { a = _mm_and_si128(a, b); }
+    static std::uint64_t Bits(const Hits& hits) { return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); }
 };
 
 #define MIRVEL_AVX2 __attribute__((target("avx2")))
@@ -76,15 +79,18 @@ struct Avx2Bytes {
     static constexpr std::size_t Width = 32;
     using Vector = __m256i;
     using Hits = __m256i;
-    MIRVEL_AVX2 static Vector Load(const unsigned char* at)
+    MIRVEL_AVX2 static void Load(Vector& out, const unsigned char* at)
     {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        out = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     }
-    MIRVEL_AVX2 static Vector Splat(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
-    MIRVEL_AVX2 static Hits Equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
-    MIRVEL_AVX2 static Hits Either(Hits a, Hits b) { return _mm256_or_si256(a, b); }
-    MIRVEL_AVX2 static Hits Both(Hits a, Hits b) { return _mm256_and_si256(a, b); }
-    MIRVEL_AVX2 static std::uint64_t Bits(Hits hits) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)); }
+    MIRVEL_AVX2 static void Splat(Vector& out, unsigned char byte) { out = _mm256_set1_epi8(static_cast<char>(byte)); }
+    MIRVEL_AVX2 static void Equal(Hits& out, const Vector& a, const Vector& b) { out = _mm256_cmpeq_epi8(a, b); }
+    MIRVEL_AVX2 static void Either(Hits& a, const Hits& b) { a = _mm256_or_si256(a, b); }
+    MIRVEL_AVX2 static void Both(Hits& a, const Hits& b) { a = _mm256_and_si256(a, b); }
+    MIRVEL_AVX2 static std::uint64_t Bits(const Hits& hits)
+    {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+    }
 };
 
 #define MIRVEL_AVX512 __attribute__((target("avx512bw")))
@@ -95,12 +101,15 @@ struct Avx512Bytes {
     static constexpr std::size_t Width = 64;
     using Vector = __m512i;
     using Hits = std::uint64_t;
-    MIRVEL_AVX512 static Vector Load(const unsigned char* at) { return _mm512_loadu_si512(at); }
-    MIRVEL_AVX512 static Vector Splat(unsigned char byte) { return _mm512_set1_epi8(static_cast<char>(byte)); }
-    MIRVEL_AVX512 static Hits Equal(Vector a, Vector b) { return _mm512_cmpeq_epi8_mask(a, b); }
-    static Hits Either(Hits a, Hits b) { return a | b; }
-    static Hits Both(Hits a, Hits b) { return a & b; }
-    static std::uint64_t Bits(Hits hits) { return hits; }
+    MIRVEL_AVX512 static void Load(Vector& out, const unsigned char* at) { out = _mm512_loadu_si512(at); }
+    MIRVEL_AVX512 static void Splat(Vector& out, unsigned char byte)
+    {
+        out = _mm512_set1_epi8(static_cast<char>(byte));
+    }
+    MIRVEL_AVX512 static void Equal(Hits& out, const Vector& a, const Vector& b) { out = _mm512_cmpeq_epi8_mask(a, b); }
+    static void Either(Hits& a, const Hits& b) { a |= b; }
+    static void Both(Hits& a, const Hits& b) { a &= b; }
+    static std::uint64_t Bits(const Hits& hits) { return hits; }
 };
 
 #endif
@@ -114,30 +123,30 @@ struct NeonBytes {
     static constexpr std::size_t Width = 64;
     using Vector = uint8x16x4_t;
     using Hits = uint8x16x4_t;
-    static Vector Load(const unsigned char* at) { return vld1q_u8_x4(at); }
-    static Vector Splat(unsigned char byte)
+    static void Load(Vector& out, const unsigned char* at) { out = vld1q_u8_x4(at); }
+    static void Splat(Vector& out, unsigned char byte)
     {
-        uint8x16_t lane = vdupq_n_u8(byte);
-        return {{lane, lane, lane, lane}};
+        for (uint8x16_t& lanes : out.val)
+            lanes = vdupq_n_u8(byte);
     }
-    static Hits Equal(Vector a, Vector b)
+    static void Equal(Hits& out, const Vector& a, const Vector& b)
     {
-        return {{vceqq_u8(a.val[0], b.val[0]), vceqq_u8(a.val[1], b.val[1]), vceqq_u8(a.val[2], b.val[2]),
-            vceqq_u8(a.val[3], b.val[3])}};
+        for (int i = 0; i < 4; ++i)
+            out.val[i] = vceqq_u8(a.val[i], b.val[i]);
     }
-    static Hits Either(Hits a, Hits b)
+    static void Either(Hits& a, const Hits& b)
     {
-        return {{vorrq_u8(a.val[0], b.val[0]), vorrq_u8(a.val[1], b.val[1]), vorrq_u8(a.val[2], b.val[2]),
-            vorrq_u8(a.val[3], b.val[3])}};
+        for (int i = 0; i < 4; ++i)
+            a.val[i] = vorrq_u8(a.val[i], b.val[i]);
     }
-    static Hits Both(Hits a, Hits b)
+    static void Both(Hits& a, const Hits& b)
     {
-        return {{vandq_u8(a.val[0], b.val[0]), vandq_u8(a.val[1], b.val[1]), vandq_u8(a.val[2], b.val[2]),
-            vandq_u8(a.val[3], b.val[3])}};
+        for (int i = 0; i < 4; ++i)
+            a.val[i] = vandq_u8(a.val[i], b.val[i]);
     }
     // Each lane keeps its bit of the byte it will end in; three rounds of
     // pairwise sums gather eight lanes into each byte, in lane order.
-    static std::uint64_t Bits(Hits hits)
+    static std::uint64_t Bits(const Hits& hits)
     {
         const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
         uint8x16_t first = vpaddq_u8(vandq_u8(hits.val[0], weights), vandq_u8(hits.val[1], weights));

@@ -122,7 +122,8 @@ template <typename V>
     Scan scan {search, text, start, text.size() - search.needle.size() + 1};
     if (scan.end - start < V::Width)
         return FindBytesFrom(scan, start);
-    const PairFilter<V> pair = MakePairFilter<V>(search);
+    PairFilter<V> pair;
+    SplatPair<V>(pair, search);
     const unsigned char* bytes = Bytes(text);
     std::size_t found = std::string_view::npos;
     std::size_t at = start;

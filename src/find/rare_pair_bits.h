@@ -29,5 +29,7 @@ template <typename V>
 {
     if (!RarePairFits(literal, block, at))
         return ~std::uint64_t {0};
-    return PairBits64<V>(MakePairFilter<V>(literal), reinterpret_cast<const unsigned char*>(block.data()) + at);
+    PairFilter<V> pair;
+    SplatPair<V>(pair, literal);
+    return PairBits64<V>(pair, reinterpret_cast<const unsigned char*>(block.data()) + at);
 }

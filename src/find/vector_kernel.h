@@ -11,34 +11,48 @@
 
 #include "find/caseless_search.h"
 
-// Each function here is inlined into one compiled for its vector's target,
-// so no call passes a vector across the default target's ABI, which GCC
-// would otherwise warn of for the wider vectors.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 // The literal's rare pair, each spelling splatted across a vector.
 template <typename V>
 struct PairFilter {
     typename V::Vector first_a, first_b, second_a, second_b;
-    std::size_t first_at, second_at;
+    std::size_t first_at = 0, second_at = 0;
 };
 
 template <typename V>
-[[gnu::always_inline]] inline PairFilter<V> MakePairFilter(const CaselessSearch& literal)
+[[gnu::always_inline]] inline void SplatPair(PairFilter<V>& pair, const CaselessSearch& literal)
 {
     const auto& spellings = literal.rare_spellings;
-    return {V::Splat(spellings[0][0]), V::Splat(spellings[0][1]), V::Splat(spellings[1][0]), V::Splat(spellings[1][1]),
-        literal.rare_at[0], literal.rare_at[1]};
+    V::Splat(pair.first_a, spellings[0][0]);
+    V::Splat(pair.first_b, spellings[0][1]);
+    V::Splat(pair.second_a, spellings[1][0]);
+    V::Splat(pair.second_b, spellings[1][1]);
+    pair.first_at = literal.rare_at[0];
+    pair.second_at = literal.rare_at[1];
+}
+
+// Where bytes equal either spelling.
+template <typename V>
+[[gnu::always_inline]] inline void EqualEither(typename V::Hits& out, const typename V::Vector& bytes,
+    const typename V::Vector& one, const typename V::Vector& other)
+{
+    typename V::Hits hits_other;
+    V::Equal(out, bytes, one);
+    V::Equal(hits_other, bytes, other);
+    V::Either(out, hits_other);
 }
 
 // Bit i when the pair stands as at text + i, for V::Width positions.
 template <typename V>
 [[gnu::always_inline]] inline std::uint64_t PairBits(const PairFilter<V>& pair, const unsigned char* text)
 {
-    typename V::Vector first = V::Load(text + pair.first_at), second = V::Load(text + pair.second_at);
-    return V::Bits(V::Both(V::Either(V::Equal(first, pair.first_a), V::Equal(first, pair.first_b)),
-        V::Either(V::Equal(second, pair.second_a), V::Equal(second, pair.second_b))));
+    typename V::Vector first, second;
+    V::Load(first, text + pair.first_at);
+    V::Load(second, text + pair.second_at);
+    typename V::Hits hits, second_hits;
+    EqualEither<V>(hits, first, pair.first_a, pair.first_b);
+    EqualEither<V>(second_hits, second, pair.second_a, pair.second_b);
+    V::Both(hits, second_hits);
+    return V::Bits(hits);
 }
 
 // The same for 64 positions, V::Width at a time.
@@ -55,11 +69,14 @@ template <typename V>
 template <typename V>
 [[gnu::always_inline]] inline std::uint64_t LineEndBits64(const unsigned char* text)
 {
-    const typename V::Vector lf = V::Splat('\n');
+    typename V::Vector lf, bytes;
+    V::Splat(lf, '\n');
+    typename V::Hits hits;
     std::uint64_t bits = 0;
-    for (std::size_t part = 0; part < 64; part += V::Width)
-        bits |= V::Bits(V::Equal(V::Load(text + part), lf)) << part;
+    for (std::size_t part = 0; part < 64; part += V::Width) {
+        V::Load(bytes, text + part);
+        V::Equal(hits, bytes, lf);
+        bits |= V::Bits(hits) << part;
+    }
     return bits;
 }
-
-#pragma GCC diagnostic pop
