@@ -232,7 +232,8 @@ CaselessSearch MakeCaselessSearch(std::string_view literal)
         search.rare_at = {rarest, second};
         for (std::size_t k = 0; k < 2; ++k) {
             auto byte = static_cast<unsigned char>(needle[search.rare_at[k]]);
-            search.rare_spellings[k] = {byte, OtherSpelling[byte]};
+            search.rare_masks[k] = static_cast<unsigned char>(byte ^ OtherSpelling[byte]);
+            search.rare_values[k] = static_cast<unsigned char>(byte | search.rare_masks[k]);
         }
     }
     search.factors = FactorNeedle(needle);

@@ -23,9 +23,10 @@
 struct CaselessSearch {
     std::string needle; // upper-cased
     // The positions in the needle of its two rarest bytes (the same position
-    // for a needle of one byte), and both spellings of each byte.
+    // for a needle of one byte). A text byte b may be either spelling of
+    // rare byte k when b | rare_masks[k] is rare_values[k] (vector_kernel.h).
     std::array<std::size_t, 2> rare_at {};
-    std::array<std::array<unsigned char, 2>, 2> rare_spellings {};
+    std::array<unsigned char, 2> rare_masks {}, rare_values {};
     TwoWayFactors factors;
 };
 

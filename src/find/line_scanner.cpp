@@ -101,15 +101,17 @@ template <LineEndBitsOf Bits>
 // and holds no candidate of the literal is only counted: the line ends and
 // the candidates are found in the same 64 bytes at a time, and most lines
 // are passed over with no more than their first bytes looked at.
-template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
+template <typename V>
 [[gnu::always_inline]] inline void ScanCandidateLines(LineScanner& scanner, std::string_view block, std::size_t start,
     std::uint64_t block_offset, const LineVisitor& visit)
 {
     const CaselessSearch& literal = *scanner.literal;
     if (start >= block.size())
         return;
+    PairFilter<V> pair;
+    SplatPair<V>(pair, literal);
     std::size_t chunk = start; // where the 64 bytes of line_ends and candidates begin
-    std::uint64_t line_ends = Ends(block, chunk), candidates = Pairs(literal, block, chunk);
+    std::uint64_t line_ends = LineEndBits<V>(block, chunk), candidates = RarePairBits<V>(literal, pair, block, chunk);
     // The last candidate in the chunks passed, or none.
     std::size_t passed_candidate = std::string_view::npos;
     while (start < block.size()) {
@@ -121,8 +123,8 @@ template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
                 Begin(scanner, block.substr(start), block_offset + start);
                 return;
             }
-            line_ends = Ends(block, chunk);
-            candidates = Pairs(literal, block, chunk);
+            line_ends = LineEndBits<V>(block, chunk);
+            candidates = RarePairBits<V>(literal, pair, block, chunk);
         }
         const auto end_in_chunk = static_cast<std::size_t>(__builtin_ctzll(line_ends));
         const std::size_t end = chunk + end_in_chunk;
@@ -156,7 +158,7 @@ template <typename V>
     std::uint64_t block_offset, const LineVisitor& visit)
 {
     if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
-        ScanCandidateLines<LineEndBits<V>, RarePairBits<V>>(scanner, block, start, block_offset, visit);
+        ScanCandidateLines<V>(scanner, block, start, block_offset, visit);
     else
         ScanEveryLine<LineEndBits<V>>(scanner, block, start, block_offset, visit);
 }

@@ -12,8 +12,6 @@
 #include "find/caseless_search.h"
 #include "find/vector_kernel.h"
 
-using RarePairBitsOf = std::uint64_t (*)(const CaselessSearch& literal, std::string_view block, std::size_t at);
-
 // True when the bytes looked at for positions at to at + 63 lie in block;
 // where they do not, every position is a candidate.
 inline bool RarePairFits(const CaselessSearch& literal, std::string_view block, std::size_t at)
@@ -22,14 +20,13 @@ inline bool RarePairFits(const CaselessSearch& literal, std::string_view block, 
     return block.size() >= 64 + reach && at <= block.size() - 64 - reach;
 }
 
-// Bit i when the literal's rarest bytes stand as at at + i, by the vectors V.
+// Bit i when the literal's rarest bytes may stand as at at + i, by the
+// vectors V and the literal's pair splatted for them.
 template <typename V>
 [[gnu::always_inline]] inline std::uint64_t RarePairBits(
-    const CaselessSearch& literal, std::string_view block, std::size_t at)
+    const CaselessSearch& literal, const PairFilter<V>& pair, std::string_view block, std::size_t at)
 {
     if (!RarePairFits(literal, block, at))
         return ~std::uint64_t {0};
-    PairFilter<V> pair;
-    SplatPair<V>(pair, literal);
     return PairBits64<V>(pair, reinterpret_cast<const unsigned char*>(block.data()) + at);
 }

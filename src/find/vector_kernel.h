@@ -11,46 +11,49 @@
 
 #include "find/caseless_search.h"
 
-// The literal's rare pair, each spelling splatted across a vector.
+// The literal's rare pair, each byte as a value and a mask splatted across
+// a vector: a byte b may be one of the two spellings s and t when b | m
+// equals s | m, with m = s ^ t. That is exact where the spellings differ
+// in one bit (a to z), and passes a few other bytes where they differ in
+// more (the umlauts): a filter may pass too much, and one compare per byte
+// instead of two keeps the narrow paths quick. Made once per search or
+// block, so that the splats stay out of the loops.
 template <typename V>
 struct PairFilter {
-    typename V::Vector first_a, first_b, second_a, second_b;
+    typename V::Vector first_mask, first_value, second_mask, second_value;
     std::size_t first_at = 0, second_at = 0;
 };
 
 template <typename V>
 [[gnu::always_inline]] inline void SplatPair(PairFilter<V>& pair, const CaselessSearch& literal)
 {
-    const auto& spellings = literal.rare_spellings;
-    V::Splat(pair.first_a, spellings[0][0]);
-    V::Splat(pair.first_b, spellings[0][1]);
-    V::Splat(pair.second_a, spellings[1][0]);
-    V::Splat(pair.second_b, spellings[1][1]);
+    V::Splat(pair.first_mask, literal.rare_masks[0]);
+    V::Splat(pair.first_value, literal.rare_values[0]);
+    V::Splat(pair.second_mask, literal.rare_masks[1]);
+    V::Splat(pair.second_value, literal.rare_values[1]);
     pair.first_at = literal.rare_at[0];
     pair.second_at = literal.rare_at[1];
 }
 
-// Where bytes equal either spelling.
-template <typename V>
-[[gnu::always_inline]] inline void EqualEither(typename V::Hits& out, const typename V::Vector& bytes,
-    const typename V::Vector& one, const typename V::Vector& other)
-{
-    typename V::Hits hits_other;
-    V::Equal(out, bytes, one);
-    V::Equal(hits_other, bytes, other);
-    V::Either(out, hits_other);
-}
-
-// Bit i when the pair stands as at text + i, for V::Width positions.
+// Bit i when the pair may stand at text + i, for V::Width positions.
 template <typename V>
 [[gnu::always_inline]] inline std::uint64_t PairBits(const PairFilter<V>& pair, const unsigned char* text)
 {
     typename V::Vector first, second;
     V::Load(first, text + pair.first_at);
-    V::Load(second, text + pair.second_at);
+    V::Or(first, pair.first_mask);
     typename V::Hits hits, second_hits;
-    EqualEither<V>(hits, first, pair.first_a, pair.first_b);
-    EqualEither<V>(second_hits, second, pair.second_a, pair.second_b);
+    V::MayEqual(hits, first, pair.first_value);
+    // The rarest byte is mostly nowhere: a narrow vector looks at the second
+    // only where it is not; for a wide one the branch costs more than it
+    // saves.
+    if constexpr (V::Width <= 8) {
+        if (!V::Any(hits))
+            return 0;
+    }
+    V::Load(second, text + pair.second_at);
+    V::Or(second, pair.second_mask);
+    V::MayEqual(second_hits, second, pair.second_value);
     V::Both(hits, second_hits);
     return V::Bits(hits);
 }
