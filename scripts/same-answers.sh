@@ -14,19 +14,20 @@ shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# What the programs of build say, run through the emulator words that follow.
+# What the programs of a build directory say, run through the emulator
+# words that follow (sh has no local variables: these names are its own).
 answers() {
-    out=$1 build=$2
+    out=$1 programs=$2
     shift 2
     mkdir -p "$out"
-    printf '12\n' | "$@" "$build/mirvel" /Sexamples/disk "/D$out/afu.txt" >"$out/screen"
+    printf '12\n' | "$@" "$programs/mirvel" /Sexamples/disk "/D$out/afu.txt" >"$out/screen"
     {
-        "$@" "$build/mirvel-find" -c "$out/afu.txt" AO-13
-        "$@" "$build/mirvel-find" -c "$out/afu.txt" --from QQ2CD AO-13
-        "$@" "$build/mirvel-find" -c "$out/afu.txt" --name 'msg*' --count
-        "$@" "$build/mirvel-find" -c "$out/afu.txt" --disks
-        "$@" "$build/mirvel-find" -c "$out/afu.txt" --format jsonl
-        "$@" "$build/mirvel-find" -c "$out/afu.txt" --format csv --kind jas
+        "$@" "$programs/mirvel-find" -c "$out/afu.txt" AO-13
+        "$@" "$programs/mirvel-find" -c "$out/afu.txt" --from QQ2CD AO-13
+        "$@" "$programs/mirvel-find" -c "$out/afu.txt" --name 'msg*' --count
+        "$@" "$programs/mirvel-find" -c "$out/afu.txt" --disks
+        "$@" "$programs/mirvel-find" -c "$out/afu.txt" --format jsonl
+        "$@" "$programs/mirvel-find" -c "$out/afu.txt" --format csv --kind jas
     } >"$out/answers"
 }
 
