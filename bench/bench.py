@@ -6,14 +6,18 @@ directories once (outside the timing), then times mirvel, the floor program
 and `find | xargs head` interleaved, round after round, and reports the quickest rounds,
 system calls per file, peak memory and heap allocations.
 
+mirvel on a full 1.44 MB diskette image (--image), read directly, against
+copying it out with mcopy -s and cataloguing the copy.
+
 mirvel-find (--find) against rg, grep, iconv and wc on a generated catalogue,
 each the quickest of interleaved rounds, then the hostile inputs (a 100 MB
 line from a pipe, a 20 KB word on a 2 MB line, 10,000 stars, an unfinished
 run as CSV, --duplicates with every entry twice, /dev/zero) with their marks.
 
     python3 bench/bench.py                 # mirvel: 1,000, 10,000 and 100,000 files
+    python3 bench/bench.py --image         # mirvel: a full 1.44 MB diskette image
     python3 bench/bench.py --find          # mirvel-find: 10,000 and 1,000,000 entries
-    python3 bench/bench.py --smoke         # both, small and once: keeps them working
+    python3 bench/bench.py --smoke         # all, small and once: keeps them working
 
 Each exits 1 when a mark is missed (never under --smoke). --built DIR uses
 the programs of a build that exists instead of building its own.
@@ -27,6 +31,7 @@ import sys
 import time
 
 import find_bench
+import image_bench
 from bench_common import ROOT, least_peak_memory_kib, machine, programs, remove, run
 
 
@@ -137,12 +142,13 @@ def disk_benchmark(binaries, options):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--find", action="store_true", help="benchmark mirvel-find instead of mirvel")
+    parser.add_argument("--image", action="store_true", help="benchmark mirvel on a diskette image")
     parser.add_argument("--sizes", help="files (mirvel) or entries (mirvel-find), comma-separated")
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--data", default=os.path.join(ROOT, "build-bench", "data"))
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--built", help="a build directory whose programs to measure, as they are")
-    parser.add_argument("--smoke", action="store_true", help="both benchmarks, small, one round, no marks checked")
+    parser.add_argument("--smoke", action="store_true", help="every benchmark, small, one round, no marks checked")
     parser.add_argument("--against", help="another mirvel-find whose queries to time in the same rounds")
     options = parser.parse_args()
 
@@ -150,8 +156,10 @@ def main():
     os.makedirs(options.data, exist_ok=True)
     print("Machine: %s" % machine())
     failures = []
-    if options.smoke or not options.find:
+    if options.smoke or not (options.find or options.image):
         failures += disk_benchmark(binaries, options)
+    if options.smoke or options.image:
+        failures += image_bench.run_benchmark(binaries, options.data, options.rounds, options.smoke)
     if options.smoke or options.find:
         sizes = [5000] if options.smoke else [int(size) for size in (options.sizes or "10000,1000000").split(",")]
         failures += find_bench.run(binaries, options.data, sizes, 1 if options.smoke else options.rounds,

@@ -32,8 +32,9 @@ def programs(build_dir, built):
 
 def remove(path):
     # A read-only file needs no permission to be removed, and a chmod here
-    # would follow a link to whatever it names.
-    if os.path.lexists(path):
+    # would follow a link to whatever it names. Only a file or a link is
+    # removed: an output that is a device (/dev/null) stays where it is.
+    if os.path.islink(path) or os.path.isfile(path):
         os.unlink(path)
 
 

@@ -13,3 +13,4 @@ void FuzzCatalogueEntry(const std::uint8_t* data, std::size_t size);
 void FuzzCatalogueLine(const std::uint8_t* data, std::size_t size);
 void FuzzCaselessSearch(const std::uint8_t* data, std::size_t size);
 void FuzzWildcards(const std::uint8_t* data, std::size_t size);
+void FuzzFatImage(const std::uint8_t* data, std::size_t size);

@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 [ $# -gt 0 ] && shift
-targets=${*:-read_line read_number classify_header_line catalogue_entry catalogue_line caseless_search wildcards}
+targets=${*:-read_line read_number classify_header_line catalogue_entry catalogue_line caseless_search wildcards fat_image}
 build=${MIRVEL_FUZZ_BUILD:-build-fuzz}
 # One clang version for the compiler and its sanitizer and fuzzer runtime.
 CXX=${MIRVEL_FUZZ_CXX:-clang++-14} cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVEL_FUZZ=ON \

@@ -3,6 +3,7 @@
 // two-way search it falls back on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -171,24 +172,59 @@ TEST_P(CaselessSearchTest, StaysRightWhenCandidatesPileUp)
     }
 }
 
-TEST(CaselessSearch, FiltersOnTheRarestBytes)
+// Blanks and digits fill the fixed columns of every entry, and pass nearly
+// every position of a catalogue; so does E, the commonest letter of the
+// subjects, which outnumbers most digits. The filter takes neither while
+// the literal holds two other letters, never a blank while it holds two
+// other bytes, and always two different bytes where there are two. Each
+// is looked for in both its spellings.
+TEST(CaselessSearch, FiltersOnLettersRatherThanBlanksAndDigits)
 {
-    // Blanks, digits and common letters pass nearly every position of a
-    // catalogue; the filter takes the literal's rare letters instead.
-    struct Case {
-        const char* literal;
-        std::size_t rare, other;
+    const std::string alphabet = " 0123456789eE.-/aAqQzZ\x84\x8E\x94\x99\xE1";
+    auto letter = [](unsigned char byte) {
+        return (byte >= 'A' && byte <= 'Z') || byte == 0x8E || byte == 0x99 || byte == 0x9A || byte == 0xE1;
     };
-    const Case cases[] = {
-        {"Tee mit Quark", 8, 12}, // Q and K, not the blanks or the E
-        {"QSL 1993", 0, 2},       // Q and L, not the digits
-        {"aaaa", 0, 3},           // one byte: two places apart
-        {"x", 0, 0},
-    };
-    for (const Case& c : cases) {
-        CaselessSearch search = MakeCaselessSearch(c.literal);
-        EXPECT_EQ(search.rare_at[0], c.rare) << c.literal;
-        EXPECT_EQ(search.rare_at[1], c.other) << c.literal;
+    std::mt19937 random(437);
+    for (int round = 0; round < 20000; ++round) {
+        std::string literal;
+        for (std::size_t length = 1 + random() % 12; literal.size() < length;)
+            literal.push_back(alphabet[random() % alphabet.size()]);
+        const CaselessSearch search = MakeCaselessSearch(literal);
+        const std::string& needle = search.needle;
+        ASSERT_EQ(needle, Upper(literal));
+        std::string bytes = needle, letters, non_blanks;
+        std::sort(bytes.begin(), bytes.end());
+        bytes.erase(std::unique(bytes.begin(), bytes.end()), bytes.end());
+        for (char byte : bytes) {
+            if (letter(static_cast<unsigned char>(byte)) && byte != 'E')
+                letters.push_back(byte);
+            if (byte != ' ')
+                non_blanks.push_back(byte);
+        }
+        const std::string what = "'" + literal + "'";
+        ASSERT_LT(search.rare_at[0], needle.size()) << what;
+        ASSERT_LT(search.rare_at[1], needle.size()) << what;
+        if (needle.size() > 1)
+            EXPECT_NE(search.rare_at[0], search.rare_at[1]) << what;
+        const char chosen[2] = {needle[search.rare_at[0]], needle[search.rare_at[1]]};
+        if (bytes.size() >= 2)
+            EXPECT_NE(chosen[0], chosen[1]) << what;
+        for (std::size_t k = 0; k < 2; ++k) {
+            auto byte = static_cast<unsigned char>(chosen[k]);
+            if (letters.size() >= 2)
+                EXPECT_FALSE(byte == ' ' || (byte >= '0' && byte <= '9') || byte == 'E')
+                    << what << " takes '" << chosen[k] << "'";
+            if (non_blanks.size() >= 2)
+                EXPECT_NE(byte, ' ') << what;
+            // Both spellings: the byte as upper-cased, and the one that
+            // upper-cases to it, which is itself where case does not apply.
+            const auto& spellings = search.rare_spellings[k];
+            EXPECT_EQ(spellings[0], byte) << what;
+            EXPECT_EQ(UpperByte(spellings[1]), byte) << what;
+            EXPECT_EQ(spellings[1] != byte, letter(byte) && byte != 0xE1) << what;
+        }
+        if (HasFailure())
+            return;
     }
 }
 

@@ -44,6 +44,7 @@ fi
 
 mkdir -p "$work/sub" "$work/my disk"
 : >"$work/catalogue.txt"
+: >"$work/disk12.IMG"
 
 status=0
 # expect WANTED WORD...: completing the last word of the line WORD... gives
@@ -92,17 +93,34 @@ expect "$work/catalogue.txt" mirvel-find --catalogue "$work/cat"
 expect "$work/catalogue.txt" mirvel-find --catalogue = "$work/cat"
 expect "--catalogue=$work/catalogue.txt" mirvel-find "--catalogue=$work/cat"
 
-# mirvel: /S with directories, /D with files, the letters in either case,
-# names with blanks quoted for the shell.
+# mirvel: /S with directories and diskette images, /D with files, the
+# letters in either case, names with blanks quoted for the shell.
 expect "/S /D" mirvel ""
 expect "/S /D" mirvel /
 expect "/S$work/sub/" mirvel "/S$work/su"
 expect "/s$work/sub/" mirvel "/s$work/su"
 expect "" mirvel "/S$work/cat"
+expect "/S$work/disk12.IMG" mirvel "/S$work/dis"
 expect "/D$work/catalogue.txt" mirvel "/D$work/cat"
 expect "/d$work/sub/" mirvel "/d$work/su"
 expect "/S$work/my\\ disk/" mirvel "/S$work/my"
 expect "/S$work/my\\ disk/" mirvel "/S$work/my\\ d"
+# A ~ that begins the path is the home directory (the shell leaves a ~
+# inside a word as it stands, and mirvel would take it as a name), and ~NAME
+# that user's; a ~ anywhere else is a character of the name.
+home=$work/home
+mkdir -p "$home/disks/box 1" "$work/~x"
+: >"$home/afu.txt"
+root_home=$(getent passwd root | cut -d: -f6)
+HOME=$home
+expect "/S$home/" mirvel "/S~"
+expect "/S$home/disks/" mirvel "/S~/di"
+expect "/s$home/disks/box\\ 1/" mirvel "/s~/disks/b"
+expect "/D$home/afu.txt" mirvel "/D~/af"
+expect "/d$home/disks/" mirvel "/d~/d"
+expect "/S$root_home/" mirvel "/S~root"
+expect "" mirvel "/S~no-such-user-here/"
+expect "/S$work/~x/" mirvel "/S$work/~"
 expect "--help" mirvel --he
 expect "--version" mirvel --v
 expect "" mirvel "/S$work" --he

@@ -264,6 +264,8 @@ TEST_F(DocumentedExamples, TheMessagesTheDocumentsQuoteAreWhatTheProgramSays)
         {"page", {"-c", "afu.txt", "--disks", "--duplicates"}, ""},
         {"page", {"-c", "afu.txt", "--count"}, "other"},
         {"README", {"-c", "afu.txt", "--disk", "5-3"}, ""},
+        {"page", {"-c", "otto.txt", "-c", "afu.txt", "--count"}, ""},
+        {"page", {"-c", "afu.txt", "--name", "MSG0815.TXT.BAK*"}, ""},
         {"page README", {"-c", "afu.txt", "--count"}, "", true},
     };
     for (const auto& c : cases) {

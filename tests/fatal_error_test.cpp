@@ -49,39 +49,17 @@ TEST(ErrorCode, TakeReturnsAndClearsTheFirstCode)
     CheckIo(1); // nothing pending: no stop
 }
 
-TEST(HostErrors, MapToTheDosCodes)
+// Which host error becomes which DOS code is one switch, and the fault and
+// run tests check the codes where the program stops. What remains to see
+// here is the one choice the switch makes by looking: a name that is not
+// there is a missing file when its directory exists, else a missing path.
+TEST(HostErrors, AMissingNameIsAMissingFileOnlyWhereItsDirectoryExists)
 {
-    const struct {
-        int error;
-        std::uint16_t code;
-    } cases[] = {
-        {ENOTDIR, 3},
-        {ENAMETOOLONG, 3},
-        {ELOOP, 3},
-        {EMFILE, 4},
-        {ENFILE, 4},
-        {EACCES, 5},
-        {EPERM, 5},
-        {EISDIR, 5},
-        {ETXTBSY, 5},
-        {EEXIST, 80},
-        {ENOSPC, 101},
-        {EDQUOT, 101},
-        {EFBIG, 101},
-        {EROFS, 150},
-        {ENXIO, 152},
-        {ENODEV, 152},
-        {ENOMEDIUM, 152},
-        {EIO, 162},
-        {EPIPE, 162},
-        {EBADF, 162},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CodeForHostError(c.error, "/tmp/x"), c.code) << c.error;
     EXPECT_EQ(CodeForHostError(ENOENT, "/tmp/missing-file"), 2);
     EXPECT_EQ(CodeForHostError(ENOENT, "/no-such-directory-here/file"), 3);
     EXPECT_EQ(CodeForHostError(ENOENT, "bare-name"), 2);
     EXPECT_EQ(CodeForHostError(ENOENT, "/tmp/x/y/z/..//"), 3);
+    EXPECT_EQ(CodeForHostError(ENOENT, "/missing-file"), 2);
 }
 
 } // namespace

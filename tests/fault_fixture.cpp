@@ -157,8 +157,9 @@ ProcessResult InjectedFaultTest::RunInjected(
     WriteBytes(catalogue, initial);
     ProcessOptions options;
     options.input = "12\n";
+    std::string tampering = error.find('=') == std::string::npos ? "error=" + error : error;
     options.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-        "inject=" + call + ":error=" + error + ":when=" + std::to_string(occurrence), MIRVEL_EXECUTABLE, "/S" + source,
+        "inject=" + call + ":" + tampering + ":when=" + std::to_string(occurrence), MIRVEL_EXECUTABLE, "/S" + source,
         "/D" + catalogue};
     options.environment = PinnedDateAnd({SanitizerOptions});
     return RunProgram(options);

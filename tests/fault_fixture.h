@@ -70,7 +70,8 @@ protected:
     std::vector<Call> TraceCalls(const std::string& calls);
 
     // Runs mirvel once with error injected into the occurrence-th call,
-    // the catalogue holding initial before the run.
+    // the catalogue holding initial before the run. error is an errno name,
+    // or one of strace's other tamperings ("signal=SIGKILL").
     ProcessResult RunInjected(
         const std::string& call, int occurrence, const std::string& error, const std::string& initial = OldCatalogue);
 

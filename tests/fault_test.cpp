@@ -27,27 +27,51 @@ TEST_F(FaultTest, AFileSizeLimitAtEveryByteLeavesWholeLines)
 {
     const std::string complete = CompleteRun();
     ASSERT_GT(complete.size(), 400u);
-    for (std::size_t room = 0; room <= complete.size(); ++room) {
-        std::string context = "room for " + std::to_string(room) + " bytes";
-        WriteBytes(catalogue, OldCatalogue);
-        ProcessOptions options;
-        options.input = "12\n";
-        options.limits = {{RLIMIT_FSIZE, OldCatalogue.size() + room}};
-        ProcessResult result = RunWithOptions(options);
-        std::string written = Catalogue();
-        if (room == complete.size()) {
-            EXPECT_EQ(result.exit_status, 0) << context;
-            EXPECT_EQ(written, OldCatalogue + complete) << context;
-            continue;
+    // An old catalogue whose last line lacks its line end gets it from the
+    // run, in front of the run's first line and cut away with it.
+    const std::string fragment = "0102 S3.TXT       QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AM";
+    const struct {
+        const char* name;
+        std::string old;
+        std::string mended;
+    } olds[] = {
+        {"whole lines", OldCatalogue, ""},
+        {"a fragment at its end", OldCatalogue + fragment, "\r\n"},
+        {"a lone CR at its end", OldCatalogue + fragment + "\r", "\n"},
+    };
+    for (const auto& o : olds) {
+        const std::string run = o.mended + complete;
+        // Past the run's first line and the buffer that carries it, a
+        // mended run is cut as any other, and those rooms are swept above:
+        // it jumps from there to the room for all of it.
+        const std::size_t last_mended_room =
+            o.mended.empty() ? std::string::npos : run.find("\r\n", o.mended.size()) + 2 + 128;
+        ASSERT_TRUE(o.mended.empty() || last_mended_room < run.size());
+        for (std::size_t room = 0; room <= run.size(); room = room == last_mended_room ? run.size() : room + 1) {
+            std::string context = std::string(o.name) + ", room for " + std::to_string(room) + " bytes";
+            chmod(catalogue.c_str(), 0644);
+            WriteBytes(catalogue, o.old);
+            ProcessOptions options;
+            options.input = "12\n";
+            options.limits = {{RLIMIT_FSIZE, o.old.size() + room}};
+            ProcessResult result = RunWithOptions(options);
+            std::string written = Catalogue();
+            if (room == run.size()) {
+                EXPECT_EQ(result.exit_status, 0) << context;
+                EXPECT_EQ(written, o.old + run) << context;
+                continue;
+            }
+            EXPECT_EQ(result.exit_status, 101) << context;
+            EXPECT_TRUE(
+                std::regex_match(LastLine(result.output), std::regex("Runtime error 101 at 0040:00[0-9A-F]{2}\\.")))
+                << context << ": " << LastLine(result.output);
+            // The cut lands on the last line end of the run's own lines that fitted.
+            std::size_t fitted = run.rfind("\r\n", room >= 2 ? room - 2 : std::string::npos);
+            std::size_t expected_length =
+                room >= 2 && fitted != std::string::npos && fitted >= o.mended.size() ? fitted + 2 : 0;
+            EXPECT_EQ(written, o.old + run.substr(0, expected_length)) << context;
+            EXPECT_NE(PermissionBits(catalogue) & 0200u, 0u) << context << ": a stopped run stays writable";
         }
-        EXPECT_EQ(result.exit_status, 101) << context;
-        EXPECT_TRUE(std::regex_match(LastLine(result.output), std::regex("Runtime error 101 at 0040:00[0-9A-F]{2}\\.")))
-            << context << ": " << LastLine(result.output);
-        // The cut lands on the last line end that fitted.
-        std::size_t fitted = complete.rfind("\r\n", room >= 2 ? room - 2 : std::string::npos);
-        std::size_t expected_length = room >= 2 && fitted != std::string::npos ? fitted + 2 : 0;
-        EXPECT_EQ(written, OldCatalogue + complete.substr(0, expected_length)) << context;
-        EXPECT_NE(PermissionBits(catalogue) & 0200u, 0u) << context << ": a stopped run stays writable";
     }
 }
 
@@ -224,6 +248,31 @@ TEST_F(InjectedFaultTest, AnInterruptedWriteIsNotAFailure)
             EXPECT_EQ(Catalogue(), OldCatalogue + complete) << occurrence;
         });
     EXPECT_GT(injected, 0) << "no write to the catalogue was interrupted";
+}
+
+TEST_F(InjectedFaultTest, AfterARunKilledMidWriteTheNextRunsEntriesStandOnLinesOfTheirOwn)
+{
+    // A killed run cannot cut back what it left; the next run ends that
+    // fragment with a line end before its own first entry.
+    const std::string complete = CompleteRun();
+    ASSERT_EQ(RunWith("13\n", {"/S" + source, "/D" + catalogue}).exit_status, 0);
+    const std::string next = Catalogue().substr(OldCatalogue.size());
+    const auto next_entries = std::count(next.begin(), next.end(), '\n') - 1;
+    int killed = ForEachSelectedCall(
+        "write", [&](const Call& c) { return IsCatalogue(c); },
+        [&](int occurrence, const Call&) {
+            std::string context = "killed at write #" + std::to_string(occurrence);
+            chmod(catalogue.c_str(), 0644);
+            RunInjected("write", occurrence, "signal=SIGKILL");
+            const std::string left = Catalogue();
+            ASSERT_EQ((OldCatalogue + complete).substr(0, left.size()), left) << context;
+            ASSERT_LT(left.size(), (OldCatalogue + complete).size()) << context << ": the run was not killed";
+            ASSERT_EQ(RunWith("13\n", {"/S" + source, "/D" + catalogue}).exit_status, 0) << context;
+            EXPECT_EQ(Catalogue(), left + (left.back() == '\n' ? "" : "\r\n") + next) << context;
+            ProcessResult found = RunMirvelFind({"--count", "--disk", "13", "-c", catalogue});
+            EXPECT_EQ(found.output, std::to_string(next_entries) + "\n") << context << ": " << found.errors;
+        });
+    EXPECT_GT(killed, 1);
 }
 
 TEST_F(InjectedFaultTest, AReadErrorOnTheCatalogueTailIsNoFailure)

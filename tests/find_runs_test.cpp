@@ -46,35 +46,6 @@ std::string MessageName(int number)
 
 std::string Closing(const std::string& date = "05.08.93") { return "----- Do " + date + " -----\r\n"; }
 
-// The named columns of a TSV answer, a row per line, separated by blanks.
-std::string Columns(const std::string& tsv, const std::vector<std::string>& wanted)
-{
-    std::istringstream lines(tsv);
-    std::string line;
-    std::vector<std::string> header;
-    std::string projected;
-    for (bool first = true; std::getline(lines, line); first = false) {
-        std::vector<std::string> cells;
-        std::size_t start = 0;
-        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-            cells.push_back(line.substr(start, tab - start));
-        cells.push_back(line.substr(start));
-        if (first) {
-            header = cells;
-            continue;
-        }
-        std::string row;
-        for (const std::string& name : wanted) {
-            auto at = std::find(header.begin(), header.end(), name);
-            if (!row.empty())
-                row += ' ';
-            row += at == header.end() ? "?" : cells[static_cast<std::size_t>(at - header.begin())];
-        }
-        projected += row + "\n";
-    }
-    return projected;
-}
-
 TEST(FindRuns, StoppedRunsLatestRunsAndDisks)
 {
     const struct {
@@ -120,7 +91,7 @@ TEST(FindRuns, StoppedRunsLatestRunsAndDisks)
         latest.insert(latest.end(), c.condition.begin(), c.condition.end());
         ProcessResult shown = Find(latest);
         EXPECT_EQ(shown.exit_status, c.latest.empty() ? 1 : 0) << c.name << ": " << shown.errors;
-        EXPECT_EQ(Columns(shown.output, {"disk", "name", "run_date", "line"}), c.latest) << c.name;
+        EXPECT_EQ(TsvColumns(shown.output, {"disk", "name", "run_date", "line"}), c.latest) << c.name;
         std::vector<std::string> disks = {"-c", catalogue, "--disks", "--format", "tsv"};
         disks.insert(disks.end(), c.condition.begin(), c.condition.end());
         ProcessResult rows = Find(disks);
@@ -139,7 +110,7 @@ TEST(FindRuns, EveryRunShowsWithoutLatestAndOnlyFinishedOnesHaveADate)
     std::string catalogue = directory / "afu.txt";
     WriteBytes(catalogue, Mail(12, "A.TXT") + Mail(12, "B.TXT") + Mail(12, "A.TXT") + Closing());
     ProcessResult shown = Find({"-c", catalogue, "--format", "tsv"});
-    EXPECT_EQ(Columns(shown.output, {"name", "run_date", "line"}), "A.TXT  1\nB.TXT  2\nA.TXT 1993-08-05 3\n");
+    EXPECT_EQ(TsvColumns(shown.output, {"name", "run_date", "line"}), "A.TXT  1\nB.TXT  2\nA.TXT 1993-08-05 3\n");
 }
 
 TEST(FindRuns, AStandardInputAtAnOffsetIsReadFromThereOnEveryPass)
@@ -152,7 +123,7 @@ TEST(FindRuns, AStandardInputAtAnOffsetIsReadFromThereOnEveryPass)
         catalogue, MIRVEL_FIND_EXECUTABLE};
     ProcessResult shown = RunProgram(options);
     EXPECT_EQ(shown.exit_status, 0) << shown.errors;
-    EXPECT_EQ(Columns(shown.output, {"disk", "name", "run_date", "line"}), "13 NEW.TXT 1993-08-06 1\n");
+    EXPECT_EQ(TsvColumns(shown.output, {"disk", "name", "run_date", "line"}), "13 NEW.TXT 1993-08-06 1\n");
 }
 
 class FindDuringRunsTest : public CatalogueRunTest {
@@ -200,7 +171,7 @@ TEST_F(FindDuringRunsTest, AStoppedRunAndItsReScanAreTwoRuns)
         "disk\truns\tentries\trun_date\tmail\tjas\tcluster\n12\t2\t" + std::to_string(Files) + "\t2004-03-07\t" +
             std::to_string(Files) + "\t0\t0\n");
     ProcessResult dates = Find({"-c", catalogue, "--format", "tsv"});
-    std::string run_dates = Columns(dates.output, {"run_date"});
+    std::string run_dates = TsvColumns(dates.output, {"run_date"});
     EXPECT_EQ(static_cast<std::size_t>(std::count(run_dates.begin(), run_dates.end(), '\n')), stopped_entries + Files);
     std::size_t undated = 0, dated = 0;
     std::istringstream lines(run_dates);

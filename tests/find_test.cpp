@@ -76,45 +76,48 @@ protected:
 
 TEST_F(FindTest, AnswersWhichDiskHoldsAText)
 {
+    // Runs 1 and 2 hold disk 12, run 3 disk 13; run 2 lacks MSG0816.TXT
+    // and holds NEU.TXT, the one entry with umlauts.
     const struct {
         const char* name;
         std::vector<std::string> arguments;
         int status;
-        std::string output; // or, when empty, count lines
-        std::size_t lines;
+        std::string rows; // the disk and name of each entry shown, in order
     } cases[] = {
-        {"the message from QQ2CD to QQ1ABC about AO-13",
-            {"--from", "qq2cd", "--to", "QQ1ABC", "AO-13", "--format", "tsv"}, 0, "", 4},
-        {"a message gone from the disk's last run", {"--from", "QQ7MN", "--latest", "--disk", "12"}, 1, "", 0},
-        {"the same without --latest: the old run still holds it", {"--from", "QQ7MN", "--disk", "12", "--count"}, 0,
-            "1\n", 1},
-        {"on disk 12's first run and on disk 13", {"--from", "QQ7MN", "--count"}, 0, "2\n", 1},
-        {"umlauts typed in UTF-8, either case", {"für", "--count"}, 0, "1\n", 1},
-        {"umlauts upper-cased", {"FÜR", "--subject", "grüße", "--count"}, 0, "1\n", 1},
-        {"every entry about AO-13", {"ao-13", "--count"}, 0, "10\n", 1},
-        {"wildcards on a whole field", {"--from", "QQ*", "--kind", "mail", "--latest", "--count"}, 0, "4\n", 1},
-        {"a route", {"--route", "qq0xyz", "--disk", "13", "--count"}, 0, "2\n", 1},
-        {"a disk range and a kind", {"--disk", "12-13", "--kind", "cluster", "--count"}, 0, "3\n", 1},
-        {"a name", {"--name", "jas*.txt", "--count"}, 0, "3\n", 1},
-        {"dates", {"--since", "1993-08-07", "--until", "07.08.93", "--count"}, 0, "2\n", 1},
-        {"disks, counted", {"--disks", "--count"}, 0, "2\n", 1},
-        {"what is kept twice, counted", {"--duplicates", "--latest", "--count"}, 0, "6\n", 1},
-        {"nothing", {"no-such-word"}, 1, "", 0},
-        {"a character code page 437 lacks", {"f€r"}, 2, "", 0},
-        {"a bad date", {"--since", "yesterday"}, 2, "", 0},
-        {"an unknown option", {"--colour"}, 2, "", 0},
+        {"the message from QQ2CD to QQ1ABC about AO-13", {"--from", "qq2cd", "--to", "QQ1ABC", "AO-13"}, 0,
+            "12 MSG0815.TXT\n12 MSG0815.TXT\n13 MSG0815.TXT\n"},
+        {"a message gone from the disk's last run", {"--from", "QQ7MN", "--latest", "--disk", "12"}, 1, ""},
+        {"the same without --latest: the old run still holds it", {"--from", "QQ7MN", "--disk", "12"}, 0,
+            "12 MSG0816.TXT\n"},
+        {"on disk 12's first run and on disk 13", {"--from", "QQ7MN"}, 0, "12 MSG0816.TXT\n13 MSG0816.TXT\n"},
+        {"umlauts typed in UTF-8, either case", {"für"}, 0, "12 NEU.TXT\n"},
+        {"umlauts upper-cased", {"FÜR", "--subject", "grüße"}, 0, "12 NEU.TXT\n"},
+        {"every entry about AO-13", {"ao-13"}, 0,
+            "12 JASLIST.TXT\n12 CLUSTER.TXT\n12 MSG0815.TXT\n"
+            "12 NEU.TXT\n12 JASLIST.TXT\n12 CLUSTER.TXT\n12 MSG0815.TXT\n"
+            "13 JASLIST.TXT\n13 CLUSTER.TXT\n13 MSG0815.TXT\n"},
+        {"wildcards on a whole field", {"--from", "QQ*", "--kind", "mail", "--latest"}, 0,
+            "12 NEU.TXT\n12 MSG0815.TXT\n13 MSG0816.TXT\n13 MSG0815.TXT\n"},
+        {"a route", {"--route", "qq0xyz", "--disk", "13"}, 0, "13 MSG0816.TXT\n13 MSG0815.TXT\n"},
+        {"a disk range and a kind", {"--disk", "12-13", "--kind", "cluster"}, 0,
+            "12 CLUSTER.TXT\n12 CLUSTER.TXT\n13 CLUSTER.TXT\n"},
+        {"a name", {"--name", "jas*.txt"}, 0, "12 JASLIST.TXT\n12 JASLIST.TXT\n13 JASLIST.TXT\n"},
+        {"dates", {"--since", "1993-08-07", "--until", "07.08.93"}, 0, "12 MSG0816.TXT\n13 MSG0816.TXT\n"},
+        {"nothing", {"no-such-word"}, 1, ""},
+        {"a character code page 437 lacks", {"f€r"}, 2, ""},
+        {"a bad date", {"--since", "yesterday"}, 2, ""},
+        {"an unknown option", {"--colour"}, 2, ""},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> arguments = {"-c", catalogue};
+        std::vector<std::string> arguments = {"-c", catalogue, "--format", "tsv"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         ProcessResult result = RunFind(arguments);
         EXPECT_EQ(result.exit_status, c.status) << c.name << ": " << result.errors;
-        if (!c.output.empty())
-            EXPECT_EQ(result.output, c.output) << c.name;
-        else if (c.status != 2)
-            EXPECT_EQ(LineCount(result.output), c.lines) << c.name << ":\n" << result.output;
+        EXPECT_EQ(TsvColumns(result.output, {"disk", "name"}), c.rows) << c.name;
         if (c.status == 2)
             EXPECT_EQ(LineCount(result.errors), 1u) << c.name << ": one line naming the reason: " << result.errors;
+        else
+            EXPECT_EQ(result.errors, "") << c.name;
     }
 }
 
@@ -135,10 +138,13 @@ TEST_F(FindTest, FieldsRunsAndLines)
         "disk\truns\tentries\trun_date\tmail\tjas\tcluster\n"
         "12\t2\t4\t2004-03-07\t2\t1\t1\n"
         "13\t1\t4\t2004-03-07\t2\t1\t1\n");
+    EXPECT_EQ(RunFind({"-c", catalogue, "--disks", "--count"}).output, "2\n");
     // Kept twice: what disk 12's last run and disk 13 both hold.
     ProcessResult twice = RunFind({"-c", catalogue, "--duplicates", "--latest", "--format", "tsv"});
     EXPECT_EQ(twice.exit_status, 0);
-    EXPECT_EQ(LineCount(twice.output), 1u + 6u) << twice.output;
+    EXPECT_EQ(TsvColumns(twice.output, {"group", "disk", "name"}),
+        "1 12 JASLIST.TXT\n1 13 JASLIST.TXT\n2 12 CLUSTER.TXT\n2 13 CLUSTER.TXT\n3 12 MSG0815.TXT\n3 13 MSG0815.TXT\n");
+    EXPECT_EQ(RunFind({"-c", catalogue, "--duplicates", "--latest", "--count"}).output, "6\n");
 
     // The JAS listing's year is the year of the run.
     ProcessResult jas = RunFind({"-c", catalogue, "--kind", "jas", "--disk", "13", "--format", "jsonl"});
@@ -227,16 +233,7 @@ TEST(FindCatalogues, FindHoldsAgainstBadCatalogues)
         chmod(path.c_str(), 0444);
         ProcessResult result = RunFind({"-c", path, "--format", "tsv"});
         EXPECT_EQ(result.exit_status, c.status) << c.name;
-        std::string subjects;
-        std::istringstream lines(result.output);
-        std::string line;
-        std::getline(lines, line); // the header
-        while (std::getline(lines, line)) {
-            std::size_t end = line.rfind('\t', line.rfind('\t') - 1);
-            std::size_t start = line.rfind('\t', end - 1) + 1;
-            subjects += line.substr(start, end - start) + "\n";
-        }
-        EXPECT_EQ(subjects, c.output) << c.name;
+        EXPECT_EQ(TsvColumns(result.output, {"subject"}), c.output) << c.name;
         if (c.errors.empty())
             EXPECT_EQ(result.errors, "") << c.name;
         else
@@ -283,134 +280,6 @@ TEST(FindCatalogues, FindHoldsAgainstBadCatalogues)
     ProcessResult no_drive = RunFind({});
     EXPECT_EQ(no_drive.exit_status, 2);
     EXPECT_NE(no_drive.errors.find("MIRVEL_DRIVE_D"), std::string::npos);
-}
-
-TEST(FindOptions, HelpAndVersion)
-{
-    ProcessResult help = RunFind({"--help"});
-    EXPECT_EQ(help.exit_status, 0);
-    EXPECT_NE(help.output.find("--latest"), std::string::npos);
-    // The values are named for what they are, and no option line is
-    // cluttered with what it excludes.
-    for (const char* value : {"-c,--catalogue FILE", "--from CALL", "--route CALL", "--subject TEXT", "--disk N[-M]",
-             "--name PATTERN", "--since DATE", "--color[=WHEN]", "WORD"})
-        EXPECT_NE(help.output.find(value), std::string::npos) << value << " in:\n" << help.output;
-    EXPECT_EQ(help.output.find("Excludes"), std::string::npos) << help.output;
-    ProcessResult version = RunFind({"--version"});
-    EXPECT_EQ(version.exit_status, 0);
-    EXPECT_EQ(version.output, "mirvel-find 1.0.0\n");
-    // Output that cannot be written is an error, these two included.
-    for (const char* option : {"--help", "--version"}) {
-        ProcessOptions full;
-        full.arguments = {MIRVEL_FIND_EXECUTABLE, option};
-        full.output_path = "/dev/full";
-        ProcessResult result = RunProgram(full);
-        EXPECT_EQ(result.exit_status, 2) << option;
-        EXPECT_NE(result.errors.find("cannot write the output"), std::string::npos) << option << ": " << result.errors;
-    }
-}
-
-TEST(FindOptions, BadValuesAreErrorsNamingTheOptionAndTheValue)
-{
-    TemporaryDirectory directory;
-    std::string catalogue = directory / "afu.txt";
-    WriteBytes(
-        catalogue, "0012 A.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSeins\r\n----- Do 05.08.93 -----\r\n");
-    const struct {
-        std::vector<std::string> arguments;
-        std::string named; // what the message must say
-    } cases[] = {
-        {{"--disk", "70000"}, "--disk '70000'"},
-        {{"--disk", "65536"}, "--disk '65536'"},
-        {{"--disk", "5-3"}, "--disk '5-3'"},
-        {{"--disk", "5-"}, "--disk '5-'"},
-        {{"--disk", ""}, "--disk '': an empty value"},
-        {{"--since", ""}, "--since '': an empty value"},
-        {{"--until", ""}, "--until '': an empty value"},
-        {{"--from", ""}, "--from '': an empty value"},
-        {{"--to", ""}, "--to '': an empty value"},
-        {{"--route", ""}, "--route '': an empty value"},
-        {{"--name", ""}, "--name '': an empty value"},
-        {{"--subject", ""}, "--subject '': an empty value"},
-        {{""}, "WORD '': an empty value"},
-        {{"--since", "31.02.93"}, "--since '31.02.93'"},
-        {{"--until", "2026-02-30"}, "--until '2026-02-30'"},
-        {{"--since", "1993-8-6"}, "--since '1993-8-6'"},
-        {{"--since", "yesterday"}, "--since 'yesterday'"},
-        {{"--kind", "letter"}, "--kind"},
-        {{"--kind", ""}, "--kind '': an empty value"},
-        {{"--format", "xml"}, "--format 'xml': not one of csv, jsonl, table, tsv"},
-        {{"--format", ""}, "--format '': an empty value"},
-        {{"--color=sometimes"}, "--color 'sometimes'"},
-        {{"--color="}, "--color '': an empty value"},
-        // CLI11 alone would take the next argument as the value.
-        {{"--from=", "QQ1ABC"}, "--from '': an empty value"},
-        {{"--subject=", "eins"}, "--subject '': an empty value"},
-        {{"--from", "Q\xFF"}, "--from 'Q\\xFF': not UTF-8 (the byte \\xFF)"},
-        {{"--subject=a\xC3"}, "--subject 'a\\xC3': not UTF-8"},
-        {{"f\xE9r"}, "WORD 'f\\xE9r': not UTF-8"},
-        {{"--latest", "f\xE9r"}, "WORD 'f\\xE9r': not UTF-8"},
-        {{"f€r"}, "WORD 'f€r': '€' has no code page 437 character"},
-        {{"--disks", "--duplicates"}, "--disks and --duplicates"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> arguments = {"-c", catalogue};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        ProcessResult result = RunFind(arguments);
-        EXPECT_EQ(result.exit_status, 2) << c.named << ": " << result.output;
-        EXPECT_EQ(LineCount(result.errors), 1u) << c.named << ": " << result.errors;
-        EXPECT_NE(result.errors.find(c.named), std::string::npos) << result.errors;
-        // No byte that is not UTF-8 reaches standard error raw.
-        for (const char* raw : {"\xFF", "\xE9", "a\xC3\n", "a\xC3'"})
-            EXPECT_EQ(result.errors.find(raw), std::string::npos) << c.named << ": " << result.errors;
-        EXPECT_EQ(result.output, "") << c.named;
-    }
-    // A bad value is named even where the default catalogue has no drive.
-    ProcessResult without_drive = RunFind({"--disk", "5-3"});
-    EXPECT_EQ(without_drive.exit_status, 2);
-    EXPECT_NE(without_drive.errors.find("--disk '5-3'"), std::string::npos) << without_drive.errors;
-    ProcessResult empty_catalogue = RunFind({"-c", ""});
-    EXPECT_EQ(empty_catalogue.exit_status, 2);
-    EXPECT_NE(empty_catalogue.errors.find("-c '': an empty value"), std::string::npos) << empty_catalogue.errors;
-}
-
-TEST(FindOptions, TheCatalogueAsMirvelsSlashDTakesIt)
-{
-    TemporaryDirectory directory;
-    mkdir((directory / "dos").c_str(), 0755);
-    mkdir((directory / "dos/kat").c_str(), 0755);
-    const std::string bytes =
-        "0012 A.TXT        QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSeins\r\n----- Do 05.08.93 -----\r\n";
-    WriteBytes(directory / "dos/afu", bytes);
-    WriteBytes(directory / "dos/kat/afu.txt", bytes);
-    const std::string drive = "MIRVEL_DRIVE_D=" + directory / "dos";
-    const struct {
-        std::vector<std::string> arguments;
-        std::vector<std::string> environment;
-        int status;
-    } cases[] = {
-        {{"-c", "d:\\afu"}, {drive}, 0},
-        {{"-c", "D:\\afu"}, {drive}, 0},
-        {{"-c", "d:afu"}, {drive}, 0},
-        {{"-c", "d:\\kat\\afu.txt"}, {drive}, 0},
-        {{"-c", directory / "dos\\kat\\afu.txt"}, {}, 0},
-        {{}, {drive}, 0},
-        {{"-c", "e:\\afu"}, {drive}, 2},
-        {{"-c", "d:\\afu"}, {}, 2},
-    };
-    for (const auto& c : cases) {
-        ProcessOptions options;
-        options.arguments = {MIRVEL_FIND_EXECUTABLE, "--count"};
-        options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
-        options.environment = c.environment;
-        ProcessResult result = RunProgram(options);
-        std::string context = c.arguments.empty() ? "the default" : c.arguments.back();
-        EXPECT_EQ(result.exit_status, c.status) << context << ": " << result.errors;
-        if (c.status == 0)
-            EXPECT_EQ(result.output, "1\n") << context;
-        else
-            EXPECT_NE(result.errors.find("MIRVEL_DRIVE_"), std::string::npos) << context << ": " << result.errors;
-    }
 }
 
 TEST(FindQueries, FieldsMatchAsTheyAreRead)

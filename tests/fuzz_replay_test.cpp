@@ -35,5 +35,6 @@ TEST(FuzzReplay, CatalogueEntry) { Replay("catalogue_entry", FuzzCatalogueEntry)
 TEST(FuzzReplay, CatalogueLine) { Replay("catalogue_line", FuzzCatalogueLine); }
 TEST(FuzzReplay, CaselessSearch) { Replay("caseless_search", FuzzCaselessSearch); }
 TEST(FuzzReplay, Wildcards) { Replay("wildcards", FuzzWildcards); }
+TEST(FuzzReplay, FatImage) { Replay("fat_image", FuzzFatImage); }
 
 } // namespace

@@ -60,6 +60,9 @@ TEST(Cp437NameTest, TheFirst12CharactersInCodePage437)
             "c",
             "a?b?c"},
         {"control bytes in a name that is not UTF-8", "\x9A\r\x1A", "\x9A??"},
+        {"a surrogate is not UTF-8: code page 437 bytes", "\xC3\xBC\xED\xA0\x80.txt", "\xC3\xBC\xED\xA0\x80.txt"},
+        {"the last surrogate too", "\xC3\xBC\xED\xBF\xBF.txt", "\xC3\xBC\xED\xBF\xBF.txt"},
+        {"the character below the surrogates is one", "\xC3\xBC\xED\x9F\xBF.txt", "\x81?.txt"},
         // Names of eight bytes and more are looked at a word at a time.
         {"DEL in the first word",
             "ABCD\x7F"
@@ -332,7 +335,8 @@ TEST_F(FatDiskTest, CopiedOutTheNamesComeBackInCodePage437)
 
 // A driver that passes the disk's own bytes (fusefat) lists the name in
 // code page 437 but cannot open it: the run passes over it as over a broken
-// link, and catalogues the rest.
+// link, and catalogues the rest; on a terminal it says which file it passed
+// over. Read directly, the image gives every file.
 TEST_F(FatDiskTest, MountedByFusefatANameItCannotOpenIsPassedOver)
 {
     if (access("/usr/bin/fusefat", X_OK) != 0)
@@ -346,10 +350,31 @@ TEST_F(FatDiskTest, MountedByFusefatANameItCannotOpenIsPassedOver)
         GTEST_SKIP() << "fusefat cannot mount here: " << mount_result.errors;
     ProcessResult result = RunOn(mounted, {"LANG=C.UTF-8"});
     std::string from_mount = Catalogue();
+    ProcessOptions watched;
+    watched.arguments = {"/S" + mounted, "/D" + directory / "watched.txt"};
+    watched.input = "12\n";
+    watched.environment = {"LANG=C.UTF-8"};
+    watched.errors_to_terminal = true;
+    ProcessResult on_terminal = RunMirvel(watched);
     umount2(mounted.c_str(), MNT_DETACH);
     ASSERT_EQ(result.exit_status, 0) << result.output;
     EXPECT_EQ(EchoedNames(result), std::vector<std::string> {"DOS.TXT"});
     EXPECT_EQ(from_mount, dos_entry + PinnedClosingLine);
+    EXPECT_EQ(on_terminal.exit_status, 0);
+    std::string note = "mirvel: " + mounted +
+        "/\xC3\x9C"
+        "BER.TXT: listed, but cannot be opened (";
+    EXPECT_EQ(on_terminal.errors.substr(0, note.size()), note);
+    EXPECT_EQ(on_terminal.errors.substr(on_terminal.errors.size() - 15), "; passed over\r\n");
+    EXPECT_EQ(std::count(on_terminal.errors.begin(), on_terminal.errors.end(), '\n'), 1);
+
+    ProcessResult direct = RunOn(image, {"LANG=C.UTF-8"});
+    ASSERT_EQ(direct.exit_status, 0) << direct.output;
+    EXPECT_EQ(direct.output,
+        Prompt +
+            "\xC3\x9C"
+            "BER.TXT\nDOS.TXT\n")
+        << "in the order mcopy wrote them";
 }
 
 ProcessResult RunFind(const std::vector<std::string>& arguments) { return RunMirvelFind(arguments); }

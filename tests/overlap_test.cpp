@@ -195,19 +195,22 @@ protected:
             first_open.find("ENOENT") == std::string::npos;
     }
 
-    // Each run's lines together, in this order, each ended by its closing line.
-    void ExpectRunsInTurn(const std::vector<std::pair<std::string, int>>& runs)
+    // Each run's lines together, in this order, each ended by its closing
+    // line; a run given with no closing line (false) was stopped after its
+    // entries.
+    void ExpectRunsInTurn(const std::vector<std::tuple<std::string, int, bool>>& runs)
     {
         std::vector<std::string> lines = SplitLines(Catalogue());
         std::size_t expected = 0;
-        for (const auto& run : runs)
-            expected += static_cast<std::size_t>(run.second) + 1;
+        for (const auto& [disk, files, closed] : runs)
+            expected += static_cast<std::size_t>(files) + (closed ? 1 : 0);
         ASSERT_EQ(lines.size(), expected);
         std::size_t line = 0;
-        for (const auto& [disk, files] : runs) {
+        for (const auto& [disk, files, closed] : runs) {
             for (int file = 0; file < files; ++file, ++line)
                 EXPECT_EQ(lines[line].substr(0, 5), disk + " ") << "line " << line << ": " << lines[line];
-            EXPECT_EQ(lines[line++] + "\r\n", PinnedClosingLine);
+            if (closed)
+                EXPECT_EQ(lines[line++] + "\r\n", PinnedClosingLine);
         }
     }
 
@@ -254,7 +257,7 @@ TEST_F(CatalogueOpeningTest, ARunThatOpensACatalogueMadeMeanwhileWaitsForItsMake
     const std::string waiting = "mirvel: waiting for another run on " + catalogue;
     EXPECT_NE(late.errors.find(waiting), std::string::npos) << late.errors;
     EXPECT_EQ(late.errors.find(waiting), late.errors.rfind(waiting)) << "said once: " << late.errors;
-    ExpectRunsInTurn({{"0002", MakerFiles}, {"0001", LateFiles}});
+    ExpectRunsInTurn({{"0002", MakerFiles, true}, {"0001", LateFiles, true}});
 }
 
 // The run that created the catalogue is stopped while it waits for the lock
@@ -299,7 +302,48 @@ TEST_F(CatalogueOpeningTest, ACreatorStoppedWhileWaitingLeavesTheLinesOfTheRunTh
                             << ReadBytes(first_log);
     EXPECT_EQ(creator.signal, SIGTERM);
     ASSERT_EQ(finder.exit_status, 0) << finder.errors;
-    ExpectRunsInTurn({{"0002", FinderFiles}});
+    ExpectRunsInTurn({{"0002", FinderFiles, true}});
+}
+
+// The run that created the catalogue is overtaken by a run that found the
+// new file first, and writes its own run after that one's lines: with the
+// attributes of an ordinary run (the other run made the file read-only
+// again), and at the end of the file, so that the disk full that stops it
+// after its first lines cuts back to its own last whole line and leaves the
+// other run's lines whole. The creator's lock is held up for a second, the
+// finder's first open of the catalogue until after the create.
+TEST_F(CatalogueOpeningTest, AnOvertakenCreatorStoppedAfterItsFirstLinesLeavesTheOtherRunsLinesWhole)
+{
+    constexpr int FinderFiles = 100;
+    constexpr int CreatorFiles = 10;
+    MakeDisk(first_disk, CreatorFiles, 1);
+    MakeDisk(second_disk, FinderFiles, 2);
+    bool window_met = false;
+    ProcessResult creator, finder;
+    for (int attempt = 0; attempt < 3 && !window_met; ++attempt) {
+        chmod(catalogue.c_str(), 0644);
+        unlink(catalogue.c_str());
+        std::thread finder_run([&] {
+            ProcessOptions options = Traced(second_disk, second_log, {"openat:delay_enter=600000:when=1"});
+            options.input = "2\n";
+            finder = RunProgram(options);
+        });
+        // The creator's second block to the catalogue finds the disk full.
+        ProcessOptions options =
+            Traced(first_disk, first_log, {"flock:delay_enter=1000000:when=1", "write:error=ENOSPC:when=2"});
+        options.input = "1\n";
+        options.input_delay_ms = 200; // after the finder has looked for a file to lock
+        creator = RunProgram(options);
+        finder_run.join();
+        window_met = OpenedAFileMadeMeanwhile(ReadBytes(second_log)) &&
+            ReadBytes(first_log).find("O_CREAT|O_EXCL") != std::string::npos && Catalogue().rfind("0002 ", 0) == 0;
+    }
+    ASSERT_TRUE(window_met) << "the finder never overtook the creator:\n" << ReadBytes(first_log);
+    ASSERT_EQ(finder.exit_status, 0) << finder.errors;
+    EXPECT_EQ(creator.exit_status, 101) << creator.output;
+    // The creator's first block held its first line whole.
+    ExpectRunsInTurn({{"0002", FinderFiles, true}, {"0001", 1, false}});
+    EXPECT_NE(PermissionBits(catalogue) & 0200u, 0u) << "the creator's run left the file as it wrote it";
 }
 
 // A 1.44 MB FAT12 diskette image with the example disk on it, mounted

@@ -1,10 +1,10 @@
 """A plain reading of a mirvel catalogue and a mirvel-find query.
 
-Written from the description of how mirvel-find reads a catalogue and from
-its manual page, not from its code, so that the two can be compared on
-random catalogues. Everything here works on bytes of code page 437; the
-answer is a list of records as `--format jsonl` writes them, and the exit
-status.
+Written from the manual page doc/mirvel-find.1 of December 24, 2026 (its
+sections READING THE CATALOGUE, ENTRY FIELDS, OUTPUT and OPTIONS), not from
+mirvel-find's code, so that the two can be compared on random catalogues.
+Everything here works on bytes of code page 437; the answer is a list of
+records as `--format jsonl` writes them, and the exit status.
 """
 
 import datetime

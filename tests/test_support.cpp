@@ -186,6 +186,34 @@ void ExecProgram(const std::vector<std::string>& command, const std::vector<std:
     _exit(127);
 }
 
+std::string TsvColumns(const std::string& tsv, const std::vector<std::string>& wanted)
+{
+    std::istringstream lines(tsv);
+    std::string line;
+    std::vector<std::string> header;
+    std::string projected;
+    for (bool first = true; std::getline(lines, line); first = false) {
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            cells.push_back(line.substr(start, tab - start));
+        cells.push_back(line.substr(start));
+        if (first) {
+            header = cells;
+            continue;
+        }
+        std::string row;
+        for (const std::string& name : wanted) {
+            auto at = std::find(header.begin(), header.end(), name);
+            if (!row.empty())
+                row += ' ';
+            row += at == header.end() ? "?" : cells[static_cast<std::size_t>(at - header.begin())];
+        }
+        projected += row + "\n";
+    }
+    return projected;
+}
+
 ProcessResult RunProgram(const ProcessOptions& options)
 {
     const time_t started = time(nullptr);

@@ -91,6 +91,10 @@ ProcessResult RunMirvel(const ProcessOptions& options);
 ProcessResult RunMirvelFind(const std::vector<std::string>& arguments, const std::string& input = "",
     const std::vector<std::string>& environment = {});
 
+// The named columns of a TSV answer of mirvel-find, a row per line, the
+// cells separated by blanks; "?" for a column the answer lacks.
+std::string TsvColumns(const std::string& tsv, const std::vector<std::string>& wanted);
+
 // Runs any program (the first argument) the same way.
 ProcessResult RunProgram(const ProcessOptions& options);
 

@@ -124,6 +124,10 @@ TEST_F(TextFileTest, ReadLineTurnsUtf8LinesIntoCodePage437)
                 ""}},
         {"stray continuation byte stays bytes", "\xC3\xBC \xBC\n", {"\xC3\xBC \xBC", ""}},
         {"overlong form stays bytes", "\xC3\xBC \xC0\xAF\n", {"\xC3\xBC \xC0\xAF", ""}},
+        {"the first surrogate stays bytes", "\xC3\xBC \xED\xA0\x80\n", {"\xC3\xBC \xED\xA0\x80", ""}},
+        {"the last surrogate stays bytes", "\xC3\xBC \xED\xBF\xBF\n", {"\xC3\xBC \xED\xBF\xBF", ""}},
+        {"the character below the surrogates is one", "\xC3\xBC \xED\x9F\xBF\n", {"\x81 ?", ""}},
+        {"the last C1 control stays bytes", "\xC3\xBC\xC2\x9F\n", {"\xC3\xBC\xC2\x9F", ""}},
         {"line ending inside a sequence stays bytes", "\xC3\xBC\xC3\n", {"\xC3\xBC\xC3", ""}},
         {"DOS text in code page 437",
             "Gr\x81\xE1"
@@ -277,11 +281,12 @@ TEST_F(TextFileTest, AppendingCutsAtACtrlZInTheLast128Bytes)
         {"no Ctrl-Z", "old\r\n", "old\r\nnew\r\n"},
         {"empty file", "", "new\r\n"},
         {"only a Ctrl-Z", "\x1A", "new\r\n"},
-        {"the first of two counts", "old\x1A\r\n\x1Ajunk", "oldnew\r\n"},
-        {"Ctrl-Z exactly 128 bytes from the end", "old" + std::string("\x1A") + std::string(127, 'y'), "oldnew\r\n"},
-        {"Ctrl-Z 129 bytes from the end is kept", "old" + std::string("\x1A") + std::string(128, 'y'),
-            "old" + std::string("\x1A") + std::string(128, 'y') + "new\r\n"},
-        {"Ctrl-Z early in a long file is kept", "\x1A" + lines, "\x1A" + lines + "new\r\n"},
+        {"the first of two counts", "old\r\n\x1A\r\n\x1Ajunk", "old\r\nnew\r\n"},
+        {"Ctrl-Z exactly 128 bytes from the end", "old\r\n" + std::string("\x1A") + std::string(127, 'y'),
+            "old\r\nnew\r\n"},
+        {"Ctrl-Z 129 bytes from the end is kept", "old" + std::string("\x1A") + std::string(126, 'y') + "\r\n",
+            "old" + std::string("\x1A") + std::string(126, 'y') + "\r\nnew\r\n"},
+        {"Ctrl-Z early in a long file is kept", "\x1A" + lines + "\r\n", "\x1A" + lines + "\r\nnew\r\n"},
     };
     for (const auto& c : cases) {
         std::string path = directory / "catalogue";
@@ -294,6 +299,84 @@ TEST_F(TextFileTest, AppendingCutsAtACtrlZInTheLast128Bytes)
         CloseFile(file);
         EXPECT_EQ(TakeErrorCode(), 0) << c.name;
         EXPECT_EQ(ReadBytes(path), c.after) << c.name;
+    }
+}
+
+// A run killed half way, a power cut or a hand edit leaves a text without
+// its last line end; the first new line must not run on from it.
+TEST_F(TextFileTest, AppendingStartsOnALineOfItsOwn)
+{
+    const std::string fragment = "0102 S3.TXT       QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AM";
+    const CtrlZCase cases[] = {
+        {"a fragment", "old\r\n" + fragment, "old\r\n" + fragment + "\r\nnew\r\n"},
+        {"a lone CR", "old\r", "old\r\nnew\r\n"},
+        {"an LF alone ends the line", "old\n", "old\nnew\r\n"},
+        {"CR LF", "old\r\n", "old\r\nnew\r\n"},
+        {"a fragment before a Ctrl-Z", "old\x1A", "old\r\nnew\r\n"},
+        {"a lone CR before a Ctrl-Z", "old\r\x1A\r\n", "old\r\nnew\r\n"},
+        // The byte before the cut lies outside the 128 bytes read for it.
+        {"a Ctrl-Z that starts the tail, after a fragment", std::string(200, 'y') + "\x1A" + std::string(127, 'z'),
+            std::string(200, 'y') + "\r\nnew\r\n"},
+        {"a Ctrl-Z that starts the tail, after an LF", std::string(199, 'y') + "\n\x1A" + std::string(127, 'z'),
+            std::string(199, 'y') + "\nnew\r\n"},
+        {"a Ctrl-Z alone", "\x1A", "new\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string path = directory / "catalogue";
+        WriteBytes(path, c.before);
+        TextFile file;
+        AssignFile(file, PathText(path));
+        OpenForAppend(file);
+        WriteText(file, "new");
+        WriteLine(file);
+        CloseFile(file);
+        EXPECT_EQ(TakeErrorCode(), 0) << c.name;
+        EXPECT_EQ(ReadBytes(path), c.after) << c.name;
+    }
+}
+
+TEST_F(TextFileTest, ACreatedFileStartsAfterWhatAnotherProgramWroteMeanwhile)
+{
+    // Another run found the new file first and was killed half way.
+    const struct {
+        const char* name;
+        std::string meanwhile;
+        std::string after;
+    } cases[] = {
+        {"nothing", "", "new\r\n"},
+        {"whole lines", "other\r\n", "other\r\nnew\r\n"},
+        {"a fragment", "other\r\noth", "other\r\noth\r\nnew\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string path = directory / "catalogue";
+        unlink(path.c_str());
+        TextFile file;
+        AssignFile(file, PathText(path));
+        CreateEmptyUnstarted(file);
+        ASSERT_EQ(TakeErrorCode(), 0) << c.name;
+        WriteBytes(path, c.meanwhile);
+        StartAtEnd(file);
+        WriteText(file, "new");
+        WriteLine(file);
+        CloseFile(file);
+        EXPECT_EQ(TakeErrorCode(), 0) << c.name;
+        EXPECT_EQ(ReadBytes(path), c.after) << c.name;
+    }
+}
+
+TEST_F(TextFileTest, AStopBeforeTheFirstWholeLineCutsTheMendedLineEndAway)
+{
+    for (const std::string old : {"old", "old\r"}) {
+        std::string path = directory / "catalogue";
+        WriteBytes(path, old);
+        TextFile file;
+        AssignFile(file, PathText(path));
+        OpenForAppend(file);
+        // More than a buffer, so part of the torn line has reached the file.
+        WriteText(file, std::string(300, 'n'));
+        ASSERT_EQ(TakeErrorCode(), 0);
+        SettleFilesOnStop();
+        EXPECT_EQ(ReadBytes(path), old);
     }
 }
 

@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <string>
 
+#include "text/ascii.h"
 #include "text/text_helpers.h"
 
 namespace {
-
-TEST(UpperText, ChangesOnlyLatinLettersAndTheThreeUmlauts)
-{
-    // 'qq1abc öäü ß' in code page 437.
-    EXPECT_EQ(UpperText("qq1abc \x94\x84\x81 \xE1"), "QQ1ABC \x99\x8E\x9A \xE1");
-    EXPECT_EQ(UpperText("az@[`{"), "AZ@[`{");
-    EXPECT_EQ(UpperText("/sb:\\msgs"), "/SB:\\MSGS");
-    // Other accented letters and the upper-case umlauts stay.
-    EXPECT_EQ(UpperText("\x82\x8E\x99\x9A\xA4"), "\x82\x8E\x99\x9A\xA4");
-    EXPECT_EQ(UpperText(""), "");
-}
 
 // Lines of eight bytes and more are folded a word at a time: every byte,
 // at the edges of the words and in a last word that overlaps, folds as a
@@ -37,9 +29,11 @@ TEST(UpperText, LongTextsFoldEveryByteAsAByteAlone)
     }
 }
 
+// Every byte alone: only a to z and the three lower-case umlauts change,
+// to their upper-case forms. The other accented letters, the upper-case
+// umlauts and ß, which has no upper-case form in code page 437, stay.
 TEST(UpperText, OnlyLowerCaseLettersAndTheUmlautsChange)
 {
-    // The lower-case letters and umlauts with the upper-case forms they take.
     const std::string lower = "abcdefghijklmnopqrstuvwxyz\x84\x94\x81"; // ä ö ü
     const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ\x8E\x99\x9A"; // Ä Ö Ü
     for (int byte = 0; byte < 256; ++byte) {
@@ -50,12 +44,40 @@ TEST(UpperText, OnlyLowerCaseLettersAndTheUmlautsChange)
         char expected = at == std::string::npos ? in : upper[at];
         EXPECT_EQ(result.bytes[0], expected) << "byte " << byte;
     }
-    // ß has no upper-case form of its own in code page 437; it stays.
+    // A text shorter than a word folds byte by byte as well.
     EXPECT_EQ(UpperText("gr\xE1\x81\xE1"
                         "e")
                   .view(),
         "GR\xE1\x9A\xE1"
         "E");
+    EXPECT_EQ(UpperText("").view(), "");
+}
+
+// Every byte at every place of the word, among neighbours at both edges
+// of printable ASCII and beside a second byte that borrows or carries:
+// the word is printable exactly when each of its bytes is.
+TEST(AllPrintableAscii, AWordIsPrintableWhenEachOfItsBytesIs)
+{
+    auto printable = [](int byte) { return byte >= 0x20 && byte <= 0x7E; };
+    for (const char* neighbours : {"        ", "~~~~~~~~", "a ~Z0 ~z"}) {
+        for (std::size_t place = 0; place < 8; ++place) {
+            for (int byte = 0; byte < 256; ++byte) {
+                for (int other : {0x20, 0x00, 0x1F, 0x7F, 0x80, 0xFF}) {
+                    for (std::size_t other_place : {(place + 1) % 8, (place + 7) % 8}) {
+                        char bytes[8];
+                        std::memcpy(bytes, neighbours, 8);
+                        bytes[other_place] = static_cast<char>(other);
+                        bytes[place] = static_cast<char>(byte);
+                        std::uint64_t word;
+                        std::memcpy(&word, bytes, 8);
+                        bool expected = printable(byte) && printable(other);
+                        ASSERT_EQ(AllPrintableAscii(word), expected)
+                            << "byte " << byte << " at " << place << ", " << other << " at " << other_place;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(ZeroPadNumber, PadsToTheWidthAndKeepsLongerNumbers)

@@ -25,7 +25,7 @@ Text ReadCheckedLine(TextFile& source, std::uint16_t site)
 SourceLines ReadSourceLines(const PathText& source_path, const DirectoryEntry& entry)
 {
     TextFile source;
-    AssignFileInDirectory(source, source_path, entry.FullName, entry.DirectoryHandle, "source file");
+    AssignFoundFile(source, source_path, entry, "source file");
     OpenForReading(source);
     CheckIo(SiteSourceOpen);
     // Each line is made where it is kept, never copied there; a braced

@@ -36,10 +36,11 @@ std::uint16_t AskDiskNumber()
 }
 
 // Every way through the opening ends here: the lock is held on the file
-// the catalogue has open before its tail is read or a byte written. A run
-// that found no file to lock, and then opened one another run has just
-// made, waits here for that run.
-void LockOpenedAndStart(const RunSettings& settings)
+// the catalogue has open before its tail is read or a byte written, and
+// then writing starts (start). A run that found no file to lock, and then
+// opened one that another run has just made, or made one that another run
+// found first, waits here for that run.
+void LockOpenedAndStart(const RunSettings& settings, void (*start)(TextFile&), CheckSite start_site)
 {
     if (LockOpenedCatalogue(catalogue_lock, catalogue)) {
         CheckIo(SiteCatalogueLock);
@@ -47,8 +48,8 @@ void LockOpenedAndStart(const RunSettings& settings)
         SetFileAttributes(settings.CatalogPath, AttributeArchive);
     }
     CheckIo(SiteCatalogueLock);
-    StartAppending(catalogue);
-    CheckIo(SiteCatalogueOpen);
+    start(catalogue);
+    CheckIo(start_site);
 }
 
 void OpenCatalogue(const RunSettings& settings)
@@ -62,7 +63,7 @@ void OpenCatalogue(const RunSettings& settings)
         OpenForAppendUnstarted(catalogue);
         PendingError error = TakePendingError();
         if (error.code == 0) {
-            LockOpenedAndStart(settings);
+            LockOpenedAndStart(settings, StartAppending, SiteCatalogueOpen);
             return;
         }
         // Only a catalogue that is not there is created; any other failure
@@ -80,10 +81,7 @@ void OpenCatalogue(const RunSettings& settings)
         CheckIo(SiteCatalogueCreate);
         // A run that found the new file first holds its lock and may have
         // written to it already.
-        LockOpenedCatalogue(catalogue_lock, catalogue);
-        CheckIo(SiteCatalogueLock);
-        StartAtEnd(catalogue);
-        CheckIo(SiteCatalogueCreate);
+        LockOpenedAndStart(settings, StartAtEnd, SiteCatalogueCreate);
         return;
     }
 }

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -35,7 +36,7 @@ constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
 
 [[noreturn]] void StopWithError(const CatalogueReader& reader, int error)
 {
-    StopFind(fmt::format("{}: {}", reader.name, std::strerror(error)));
+    StopReadingCatalogue(fmt::format("{}: {}", reader.name, std::strerror(error)));
 }
 
 template <typename Call>
@@ -73,17 +74,21 @@ std::uint64_t TextEnd(const CatalogueReader& reader, std::uint64_t size)
     return size - tail + TextLength(std::string_view(last, got));
 }
 
-// A run of mirvel holds the catalogue under an exclusive lock while it
-// writes. Shared, the lock is only held while the text's end is learnt:
-// what lies before it no run changes, and a query whose output waits never
-// holds up a run.
-void MeasureUnderLock(CatalogueReader& reader)
+// Where the text of a regular file ends. A run of mirvel holds the
+// catalogue under an exclusive lock while it writes; a catalogue opened
+// here is measured under a shared lock, held only while the text's end is
+// learnt: what lies before it no run changes, and a query whose output
+// waits never holds up a run. A standard input is read as it stands.
+void MeasureText(CatalogueReader& reader, bool under_lock)
 {
-    int locked = flock(reader.handle, LOCK_SH | LOCK_NB);
-    if (locked != 0 && errno == EWOULDBLOCK) {
-        if (IsTerminal(STDERR_FILENO))
-            fmt::print(stderr, "mirvel-find: {}: waiting for a run of mirvel to finish\n", reader.name);
-        locked = Retried([&] { return flock(reader.handle, LOCK_SH); });
+    int locked = -1;
+    if (under_lock) {
+        locked = flock(reader.handle, LOCK_SH | LOCK_NB);
+        if (locked != 0 && errno == EWOULDBLOCK) {
+            if (IsTerminal(STDERR_FILENO))
+                fmt::print(stderr, "mirvel-find: {}: waiting for a run of mirvel to finish\n", reader.name);
+            locked = Retried([&] { return flock(reader.handle, LOCK_SH); });
+        }
     }
     // A file system without locks: read as it stands.
     struct stat status;
@@ -225,6 +230,27 @@ std::optional<std::string_view> HeldLine(CatalogueReader& reader, std::uint64_t 
     return in_block(index);
 }
 
+// What kind of file the catalogue is, and where its text begins and ends.
+void Measure(CatalogueReader& reader, bool standard_input)
+{
+    struct stat status;
+    if (fstat(reader.handle, &status) != 0)
+        StopWithError(reader, errno);
+    if (S_ISDIR(status.st_mode))
+        StopWithError(reader, EISDIR);
+    reader.regular = S_ISREG(status.st_mode);
+    if (reader.regular) {
+        // A standard input that is a file keeps its offset: the text starts
+        // there, on every pass.
+        off_t here = standard_input ? lseek(reader.handle, 0, SEEK_CUR) : 0;
+        reader.start = here > 0 ? static_cast<std::uint64_t>(here) : 0;
+        MeasureText(reader, !standard_input);
+    }
+    // A pipe that holds more takes fewer turns between its writer and us.
+    if (S_ISFIFO(status.st_mode))
+        fcntl(reader.handle, F_SETPIPE_SZ, static_cast<int>(ReadSize));
+}
+
 } // namespace
 
 CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
@@ -239,25 +265,15 @@ CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
         reader.handle = Retried([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
         if (reader.handle < 0)
             StopWithError(reader, errno);
+        reader.owns_handle = true;
     }
-    struct stat status;
-    if (fstat(reader.handle, &status) != 0)
-        StopWithError(reader, errno);
-    if (S_ISDIR(status.st_mode))
-        StopWithError(reader, EISDIR);
-    reader.regular = S_ISREG(status.st_mode);
-    if (reader.regular && standard_input) {
-        // A standard input that is a file keeps its offset: the text starts
-        // there, on every pass. Nobody else's lock is waited for on it.
-        off_t here = lseek(reader.handle, 0, SEEK_CUR);
-        reader.start = here > 0 ? static_cast<std::uint64_t>(here) : 0;
-        reader.end = std::max(reader.start, TextEnd(reader, static_cast<std::uint64_t>(status.st_size)));
-    } else if (reader.regular) {
-        MeasureUnderLock(reader);
+    try {
+        Measure(reader, standard_input);
+    } catch (const FindFailure&) {
+        // Let go before it is named: the next catalogue may still be opened.
+        CloseCatalogue(reader);
+        throw;
     }
-    // A pipe that holds more takes fewer turns between its writer and us.
-    if (S_ISFIFO(status.st_mode))
-        fcntl(reader.handle, F_SETPIPE_SZ, static_cast<int>(ReadSize));
     reader.keeps_lines = keep_lines && !reader.regular;
     return reader;
 }
@@ -271,7 +287,7 @@ void ReadCatalogueText(
     }
     if (reader.read_once) {
         if (!reader.keeps_lines)
-            StopFind(reader.name + ": cannot be read a second time");
+            StopReadingCatalogue(reader.name + ": cannot be read a second time");
         consume(reader.kept_lines, 0);
         return;
     }
@@ -307,6 +323,27 @@ std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::stri
     while (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     return line;
+}
+
+void LetHeldLinesGo(CatalogueReader& reader) { reader.held = {}; }
+
+void AllowOpenCatalogues(std::size_t count)
+{
+    // Beside the catalogues: the standard streams, and a few to spare.
+    const rlim_t wanted = static_cast<rlim_t>(count) + 16;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void CloseCatalogue(CatalogueReader& reader)
+{
+    if (reader.owns_handle)
+        close(reader.handle);
+    reader.owns_handle = false;
+    reader.handle = -1;
 }
 
 bool IsTerminal(int stream) { return isatty(stream) == 1; }

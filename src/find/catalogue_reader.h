@@ -1,6 +1,8 @@
 // The catalogue as bytes: opened, measured under a shared lock, and read
-// from its start as often as a query needs. The one place where
-// mirvel-find talks to the host (open, fstat, flock, read, isatty).
+// from its start as often as a query needs, mapped window by window or
+// read in blocks. The one place where mirvel-find calls the host: to open,
+// measure, lock, map and read the catalogue, to turn a fault in a mapped
+// window into a message, and to ask whether a stream is a terminal.
 #pragma once
 
 #include <array>
@@ -12,11 +14,13 @@
 struct CatalogueReader {
     std::string name; // for messages: the path, or "standard input"
     int handle = -1;
+    bool owns_handle = false; // opened here, not standard input
     // A regular file is read by offset, any number of times, between start
     // (standard input's offset when it came) and end (where the text ended
     // when it was measured).
     bool regular = false;
-    std::uint64_t start = 0, end = 0;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
     // What cannot be read twice: its lines kept on the first pass, each
     // ended by LF, for the passes after it.
     bool keeps_lines = false;
@@ -33,15 +37,19 @@ struct CatalogueReader {
     std::size_t held_last = 0; // the block used last, kept when the other is read anew
 };
 
-// Opens path ("-" is standard input). A regular file is measured under a
-// shared lock: a run that holds the catalogue is waited for (said once on
-// standard error when it is a terminal), and the lock is released as soon
-// as the text's end is known. keep_lines: the query reads more than once.
+// Opens path ("-" is standard input, from where it stands). A regular file
+// opened by path is measured under a shared lock: a run that holds the
+// catalogue is waited for (said once on standard error when it is a
+// terminal), and the lock is released as soon as the text's end is known.
+// keep_lines: the query reads more than once. A catalogue that cannot be
+// opened or read, or is a directory, stops the query with its path and why.
 CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines);
 
 // Hands the text in blocks, with where each begins, from its start. On a
 // stream read for the first time, the blocks come as read; the Ctrl-Z that
-// ends DOS text is cut off either way.
+// ends DOS text is cut off either way. A read that fails, a file cut short
+// while a window of it is mapped, or a stream read again whose lines were
+// not kept, stops the query with the reason.
 void ReadCatalogueText(
     CatalogueReader& reader, const std::function<void(std::string_view block, std::uint64_t offset)>& consume);
 
@@ -49,8 +57,20 @@ void ReadCatalogueText(
 void KeepLine(CatalogueReader& reader, std::string_view line);
 
 // The line that begins at offset in the text of the last pass, without its
-// end. buffer holds it where it must be read.
+// end. buffer holds it where it must be read. A read that fails stops the
+// query with the reason.
 std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::string& buffer);
+
+// Lets go of the blocks held for reading lines back: the next LineAt
+// reads its own.
+void LetHeldLinesGo(CatalogueReader& reader);
+
+// Where count catalogues are to stay open at once: the limit of open files
+// is raised that far, as far as the system lets it.
+void AllowOpenCatalogues(std::size_t count);
+
+// Lets the catalogue's file go; standard input stays open.
+void CloseCatalogue(CatalogueReader& reader);
 
 // True when standard output (1) or standard error (2) is a terminal.
 bool IsTerminal(int stream);

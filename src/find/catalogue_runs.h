@@ -35,7 +35,8 @@ struct RunRecord {
     std::uint32_t disk : 24 = 0;    // five digits at most
     std::uint32_t finished : 1 = 0; // ended by its closing line
     std::uint16_t year = 0;         // with month and day the run's date; year 0: none
-    std::uint8_t month = 0, day = 0;
+    std::uint8_t month = 0;
+    std::uint8_t day = 0;
 };
 static_assert(sizeof(RunRecord) == 8);
 

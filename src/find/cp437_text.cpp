@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/ascii.h"
 #include "text/cp437.h"
 #include "text/text_helpers.h"
 
@@ -27,17 +28,6 @@ const std::array<Glyph, 256> Glyphs = [] {
 }();
 
 } // namespace
-
-// True when all eight bytes of word are printable ASCII (0x20 to 0x7E),
-// which are their own UTF-8.
-constexpr bool AllPrintableAscii(std::uint64_t word)
-{
-    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-    std::uint64_t below_blank = (word - 0x20 * Ones) & ~word;
-    std::uint64_t del = word ^ (0x7F * Ones);
-    std::uint64_t is_del = (del - Ones) & ~del;
-    return ((word | below_blank | is_del) & Highs) == 0;
-}
 
 // Sixteen bytes at a time with the compiler's vector types (SSE2 on
 // x86-64, NEON on ARM).

@@ -40,6 +40,8 @@ constexpr Delimited Csv = {',', "\r\n", AppendCsvField};
 template <typename Field>
 void Header(Output& output, const Delimited& format, std::span<const Field> fields, bool grouped)
 {
+    if (output.catalogue_width != 0)
+        output.buffer.append(CatalogueFieldName).push_back(format.separator);
     if (grouped)
         output.buffer.append(GroupFieldName).push_back(format.separator);
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -54,6 +56,10 @@ template <typename Field, typename Row>
 void Record(Output& output, const Delimited& format, std::span<const Field> fields, const Row& row, std::size_t group)
 {
     thread_local std::string value;
+    if (output.catalogue_width != 0) {
+        format.append_field(output.buffer, row.catalogue);
+        output.buffer.push_back(format.separator);
+    }
     if (group != 0)
         fmt::format_to(std::back_inserter(output.buffer), FMT_COMPILE("{}{}"), group, format.separator);
     for (std::size_t i = 0; i < fields.size(); ++i) {

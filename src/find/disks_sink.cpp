@@ -11,17 +11,21 @@ void TakeEntry(DisksSink& sink, const MatchedEntry& entry)
     }
 }
 
-std::size_t FinishDisks(DisksSink& sink, const CatalogueRuns& runs, Output& output, const Printer& printer)
+void ShowDisks(
+    DisksSink& sink, const CatalogueRuns& runs, std::string_view catalogue, Output& output, const Printer& printer)
 {
-    if (!sink.rows.empty())
-        printer.disk_header(output);
     for (auto& [disk, row] : sink.rows) {
+        if (sink.shown++ == 0)
+            printer.disk_header(output);
         const DiskRuns& disk_runs = runs.disks.at(disk);
+        row.catalogue = catalogue;
         row.disk = disk;
         row.runs = disk_runs.runs;
         row.last_run_date = RunDate(runs, disk_runs.latest);
         printer.disk(output, row);
         FlushWhenFull(output);
     }
-    return sink.rows.size();
+    sink.rows.clear();
 }
+
+std::size_t FinishDisks(const DisksSink& sink) { return sink.shown; }

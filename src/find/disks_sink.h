@@ -1,5 +1,6 @@
 // The disks mode: one row for each disk whose latest run holds a matching
-// entry. The entry reader hands on only the entries of latest runs.
+// entry, a disk of its catalogue. The entry reader hands on only the
+// entries of latest runs.
 #pragma once
 
 #include <map>
@@ -9,9 +10,14 @@
 #include "find/printer.h"
 
 struct DisksSink {
-    std::map<unsigned, DiskRow> rows;
+    std::map<unsigned, DiskRow> rows; // of the catalogue read now
+    std::size_t shown = 0;            // rows shown, of every catalogue
 };
 
 void TakeEntry(DisksSink& sink, const MatchedEntry& entry);
-// Shows the rows, in the order of the disk numbers; how many there were.
-std::size_t FinishDisks(DisksSink& sink, const CatalogueRuns& runs, Output& output, const Printer& printer);
+// Shows the rows of the catalogue just read, named catalogue, in the order
+// of the disk numbers, and lets them go.
+void ShowDisks(
+    DisksSink& sink, const CatalogueRuns& runs, std::string_view catalogue, Output& output, const Printer& printer);
+// How many rows were shown.
+std::size_t FinishDisks(const DisksSink& sink);

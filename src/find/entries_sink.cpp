@@ -4,7 +4,8 @@ void TakeEntry(EntriesSink& sink, const MatchedEntry& entry)
 {
     if (sink.shown++ == 0)
         sink.printer.entry_header(sink.output, false);
-    sink.printer.entry(sink.output, {.fields = entry.fields, .line = entry.number, .run_date = entry.run_date});
+    sink.printer.entry(sink.output,
+        {.catalogue = sink.catalogue, .fields = entry.fields, .line = entry.number, .run_date = entry.run_date});
     FlushWhenFull(sink.output);
 }
 

@@ -7,7 +7,8 @@
 struct EntriesSink {
     Output& output;
     Printer printer;
-    std::size_t shown = 0;
+    std::string_view catalogue; // the one read now, named in each answer
+    std::size_t shown = 0;      // of every catalogue
 };
 
 void TakeEntry(EntriesSink& sink, const MatchedEntry& entry);

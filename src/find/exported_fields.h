@@ -12,18 +12,20 @@ enum class ValueType { Number, Text };
 
 struct EntryExport {
     std::string_view name;
-    ValueType type;
-    void (*append)(std::string& out, const ShownEntry& entry); // UTF-8
+    ValueType type = ValueType::Text;
+    void (*append)(std::string& out, const ShownEntry& entry) = nullptr; // UTF-8
 };
 
 struct DiskExport {
     std::string_view name;
-    ValueType type;
-    void (*append)(std::string& out, const DiskRow& row);
+    ValueType type = ValueType::Text;
+    void (*append)(std::string& out, const DiskRow& row) = nullptr;
 };
 
 // Before an entry's fields when duplicates are grouped.
 inline constexpr std::string_view GroupFieldName = "group";
+// First of all where several catalogues are asked: the one that answers.
+inline constexpr std::string_view CatalogueFieldName = "catalogue";
 
 std::span<const EntryExport> EntryExports();
 std::span<const DiskExport> DiskExports();

@@ -2,11 +2,14 @@
 // flow one way: the catalogue reader, the line scanner, the entry reader
 // (kinds, fields, runs), the query, one sink for the mode and one printer
 // for the format, each chosen here once.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "find/catalogue_line.h"
 #include "find/catalogue_reader.h"
@@ -110,6 +113,88 @@ bool ColourWanted(const FindSettings& settings)
     return IsTerminal(1) && (no_color == nullptr || *no_color == '\0');
 }
 
+// What reading the catalogues tells beside the answer.
+struct Reading {
+    bool any_read = false;   // a catalogue was read to its end
+    bool unreadable = false; // one could not be opened or read
+    struct Others {
+        std::string catalogue;
+        OtherLines lines;
+    };
+    std::vector<Others> others; // said at the end
+};
+
+// Each catalogue in turn: opened, its runs learnt where the query needs
+// them, and its entries read into sink between begin(name, runs) and
+// end(runs), the mode's own steps. One that cannot be opened or read is
+// named on standard error at once, and drop() takes back what it gave the
+// sink; the others still answer. Where kept is given, it receives the
+// reader of every catalogue that began (closed where it failed), in turn;
+// otherwise each is closed once it is read.
+template <typename Sink, typename Begin, typename End, typename Drop>
+void ReadCatalogues(const FindSettings& settings, bool needs_runs, Sink& sink, Reading& reading,
+    std::vector<CatalogueReader>* kept, Begin begin, End end, Drop drop)
+{
+    for (const CatalogueSource& source : settings.catalogues) {
+        CatalogueReader reader;
+        OtherLines others;
+        bool begun = false;
+        try {
+            if (!source.problem.empty())
+                StopReadingCatalogue(source.problem);
+            reader = OpenCatalogue(source.path, needs_runs);
+            std::optional<CatalogueRuns> runs;
+            if (needs_runs)
+                runs = LearnRuns(reader);
+            const CatalogueRuns* known_runs = runs ? &*runs : nullptr;
+            begin(source.given, known_runs);
+            begun = true;
+            ReadEntries(reader, settings, known_runs, sink, others);
+            end(known_runs);
+            reading.any_read = true;
+            if (others.count > 0)
+                reading.others.push_back({reader.name, others});
+        } catch (const FindFailure& failure) {
+            if (!failure.catalogue_unreadable)
+                throw;
+            fmt::print(stderr, "mirvel-find: {}\n", failure.message);
+            reading.unreadable = true;
+            CloseCatalogue(reader);
+            if (begun)
+                drop();
+        }
+        if (kept != nullptr && begun)
+            kept->push_back(std::move(reader));
+        else
+            CloseCatalogue(reader);
+    }
+}
+
+// The lines of duplicates are read back from the catalogues they stand in,
+// each through its blocks held for reading back. Only the catalogues used
+// most lately keep theirs, so that memory does not grow with the number of
+// catalogues.
+struct ReadBack {
+    std::vector<CatalogueReader>& readers;
+    std::vector<std::size_t> holding = {}; // the catalogues holding blocks, the one used last at the end
+};
+
+constexpr std::size_t CataloguesHoldingLines = 8;
+
+std::string_view LineBack(ReadBack& read_back, std::size_t catalogue, std::uint64_t offset, std::string& buffer)
+{
+    std::vector<std::size_t>& holding = read_back.holding;
+    if (holding.empty() || holding.back() != catalogue) {
+        std::erase(holding, catalogue);
+        holding.push_back(catalogue);
+        if (holding.size() > CataloguesHoldingLines) {
+            LetHeldLinesGo(read_back.readers[holding.front()]);
+            holding.erase(holding.begin());
+        }
+    }
+    return LineAt(read_back.readers[catalogue], offset, buffer);
+}
+
 int Run(int argc, char** argv)
 {
     CommandLine command_line = ReadCommandLine(argc, argv);
@@ -123,52 +208,78 @@ int Run(int argc, char** argv)
         FlushOutput(output);
         return StatusMatched;
     }
+    for (const std::string& note : command_line.notes)
+        fmt::print(stderr, "mirvel-find: {}\n", note);
     const FindSettings& settings = command_line.settings;
     // Runs are learnt first where the answer depends on them: the latest
     // runs, the disks' runs, or the run dates that the formats for scripts
     // show.
     const bool needs_runs = settings.latest || settings.mode != FindMode::Entries ||
         (!settings.count && settings.format != OutputFormat::Table);
-    CatalogueReader reader = OpenCatalogue(settings.catalogue, needs_runs);
-    std::optional<CatalogueRuns> runs;
-    if (needs_runs)
-        runs = LearnRuns(reader);
-    const CatalogueRuns* known_runs = runs ? &*runs : nullptr;
+    // With one catalogue, the answers do not name it, as grep names no file.
+    if (settings.catalogues.size() > 1) {
+        for (const CatalogueSource& source : settings.catalogues)
+            output.catalogue_width = std::max(output.catalogue_width, CatalogueColumnWidth(source.given));
+    }
 
     if (ColourWanted(settings))
         output.coloured = &settings.query;
     Printer printer = settings.count ? CountingPrinter() : PrinterFor(settings.format);
-    OtherLines others;
+    Reading reading;
     std::size_t shown = 0;
+    auto nothing_to_drop = [] {};
     switch (settings.mode) {
     case FindMode::Entries: {
-        EntriesSink sink {.output = output, .printer = printer};
-        ReadEntries(reader, settings, known_runs, sink, others);
+        // What one catalogue showed before it failed stays shown.
+        EntriesSink sink {.output = output, .printer = printer, .catalogue = {}};
+        ReadCatalogues(
+            settings, needs_runs, sink, reading, nullptr,
+            [&](std::string_view name, const CatalogueRuns*) { sink.catalogue = name; }, [](const CatalogueRuns*) {},
+            nothing_to_drop);
         shown = FinishEntries(sink);
         break;
     }
     case FindMode::Disks: {
         DisksSink sink;
-        ReadEntries(reader, settings, known_runs, sink, others);
-        shown = FinishDisks(sink, *runs, output, printer);
+        std::string_view catalogue;
+        ReadCatalogues(
+            settings, needs_runs, sink, reading, nullptr,
+            [&](std::string_view name, const CatalogueRuns*) { catalogue = name; },
+            [&](const CatalogueRuns* runs) { ShowDisks(sink, *runs, catalogue, output, printer); },
+            [&] { sink.rows.clear(); });
+        shown = FinishDisks(sink);
         break;
     }
     case FindMode::Duplicates: {
-        DuplicatesSink sink = MakeDuplicatesSink(runs->entries);
-        ReadEntries(reader, settings, known_runs, sink, others);
+        // The groups span the catalogues: each is read back at the end.
+        DuplicatesSink sink;
+        std::vector<CatalogueReader> readers;
+        AllowOpenCatalogues(settings.catalogues.size());
+        ReadCatalogues(
+            settings, needs_runs, sink, reading, &readers,
+            [&](std::string_view name, const CatalogueRuns* runs) { BeginCatalogue(sink, name, runs->entries); },
+            [](const CatalogueRuns*) {}, [&] { DropCatalogue(sink); });
+        ReadBack read_back {.readers = readers};
         shown = FinishDuplicates(
-            sink, known_runs, [&](std::uint64_t offset, std::string& buffer) { return LineAt(reader, offset, buffer); },
+            sink,
+            [&](std::size_t catalogue, std::uint64_t offset, std::string& buffer) {
+                return LineBack(read_back, catalogue, offset, buffer);
+            },
             output, printer);
         break;
     }
     }
-    // The number of what would have been shown: entries, or disks.
-    if (settings.count)
+    // The number of what would have been shown: entries, or disks. Where no
+    // catalogue could be read there is none.
+    if (settings.count && reading.any_read)
         output.buffer += fmt::format("{}\n", shown);
     FlushOutput(output);
-    if (others.count > 0)
+    for (const Reading::Others& others : reading.others)
         fmt::print(stderr, "mirvel-find: {}: {} {} neither an entry nor a closing line (the first is line {})\n",
-            reader.name, others.count, others.count == 1 ? "line is" : "lines are", others.first);
+            others.catalogue, others.lines.count, others.lines.count == 1 ? "line is" : "lines are",
+            others.lines.first);
+    if (reading.unreadable)
+        return StatusError;
     return shown > 0 ? StatusMatched : StatusNoMatch;
 }
 

@@ -5,13 +5,17 @@
 #include <cstdlib>
 #include <fmt/format.h>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "catalogue/catalogue_layout.h"
 #include "find/cp437_text.h"
 #include "find/find_failure.h"
 #include "mirvel_version.h"
 #include "text/ascii.h"
 #include "text/cp437.h"
+#include "text/dos_path.h"
 
 namespace {
 
@@ -52,34 +56,71 @@ std::size_t FirstNonUtf8(std::string_view text)
     return std::string_view::npos;
 }
 
-// An option whose value is the next argument.
-bool TakesValue(std::string_view argument)
+// The option an argument names ("-c", "--from") when it takes a value.
+const CLI::Option* ValueOption(const CLI::App& app, std::string_view name)
 {
-    for (std::string_view option : {"-c", "--catalogue", "--from", "--to", "--route", "--subject", "--disk", "--name",
-             "--kind", "--since", "--until", "--format"}) {
-        if (argument == option)
-            return true;
+    if (!name.starts_with('-'))
+        return nullptr;
+    const CLI::Option* option = app.get_option_no_throw(std::string(name));
+    return option != nullptr && option->get_items_expected_max() > 0 ? option : nullptr;
+}
+
+// An option shown as NAME[=VALUE], like grep's --color: its value follows
+// only an "=", so the argument after it stays a word, and alone it means
+// its default.
+bool ValueOnlyAfterEquals(const CLI::Option& option) { return option.get_option_text().starts_with("[="); }
+
+// An argument as the parse takes it: the value it gives (its whole text
+// for a word) and the option the value is for, or "WORD". An option that
+// takes its value from the next argument gives none itself.
+struct ArgumentValue {
+    std::string_view typed;
+    std::string_view option;
+    std::string_view value;
+};
+
+// After "--" every argument is a word; an option that takes a value takes
+// the next argument, or what follows its name ("--from=CALL", "-cFILE").
+std::vector<ArgumentValue> ArgumentValues(const CLI::App& app, int argc, char** argv)
+{
+    std::vector<ArgumentValue> values;
+    std::string_view taking; // the option whose value comes next
+    bool words_only = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view typed = argv[i];
+        ArgumentValue argument = {typed, "WORD", typed};
+        std::size_t equals = typed.find('=');
+        if (!taking.empty()) {
+            argument.option = std::exchange(taking, {});
+        } else if (words_only || !typed.starts_with('-')) {
+        } else if (typed == "--") {
+            words_only = true;
+            argument = {typed, typed, {}};
+        } else if (typed.starts_with("--") && equals != std::string_view::npos) {
+            argument = {typed, typed.substr(0, equals), typed.substr(equals + 1)};
+        } else if (const CLI::Option* option = ValueOption(app, typed)) {
+            if (!ValueOnlyAfterEquals(*option))
+                taking = typed;
+            argument = {typed, typed, {}};
+        } else if (!typed.starts_with("--") && ValueOption(app, typed.substr(0, 2))) {
+            argument = {typed, typed.substr(0, 2), typed.substr(2)};
+        }
+        values.push_back(argument);
     }
-    return false;
+    return values;
 }
 
 // Every argument must be UTF-8: it is named as what it is, its bad byte
-// shown escaped.
-void CheckUtf8(int argc, char** argv)
+// shown escaped. An option's name that is not UTF-8 names no option.
+void CheckUtf8(const std::vector<ArgumentValue>& arguments)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        std::size_t bad = FirstNonUtf8(argument);
-        if (bad == std::string_view::npos)
+    for (ArgumentValue argument : arguments) {
+        if (FirstNonUtf8(argument.typed) == std::string_view::npos)
             continue;
-        std::string_view option = i > 1 && TakesValue(argv[i - 1]) ? std::string_view(argv[i - 1]) : "WORD";
-        if (argument.starts_with("--") && argument.find('=') != std::string_view::npos) {
-            option = argument.substr(0, argument.find('='));
-            argument = argument.substr(argument.find('=') + 1);
-            bad = FirstNonUtf8(argument);
-        }
-        StopFind(fmt::format("{} '{}': not UTF-8 (the byte \\x{:02X})", option, Shown(argument),
-            static_cast<unsigned char>(argument[bad])));
+        if (FirstNonUtf8(argument.value) == std::string_view::npos)
+            argument = {argument.typed, "WORD", argument.typed};
+        StopFind(fmt::format("{} '{}': not UTF-8 (the byte \\x{:02X})", argument.option, Shown(argument.value),
+            static_cast<unsigned char>(argument.value[FirstNonUtf8(argument.value)])));
     }
 }
 
@@ -145,41 +186,75 @@ void ReadDiskRange(const std::string& typed, Query& query)
         BadValue("--disk", typed, "the first disk of the range is above the last");
 }
 
-// The catalogue as mirvel's /D takes it: a drive letter stands for the
-// directory in MIRVEL_DRIVE_<LETTER>, and backslashes are separators.
-// Empty when the drive has no directory.
+// The catalogue as mirvel's /D takes it (dos_path.h). Empty when the drive
+// has no directory; its variable is then drive_variable.
 std::string HostPathOf(const std::string& dos_path, std::string& drive_variable)
 {
-    std::string rest = dos_path;
-    std::string directory;
-    if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
-        char letter = AsciiUpper(rest[0]);
-        drive_variable = fmt::format("MIRVEL_DRIVE_{}", letter);
-        const char* value = std::getenv(drive_variable.c_str());
-        if (value == nullptr || *value == '\0')
-            return {};
-        directory = std::string(value) + "/";
-        rest.erase(0, 2);
-    }
-    std::replace(rest.begin(), rest.end(), '\\', '/');
-    return directory + rest;
+    DosPath path = ParseDosPath(dos_path, [](const char* name) -> const char* { return std::getenv(name); });
+    drive_variable = path.drive_variable;
+    if (path.drive_missing)
+        return {};
+    std::string host_path(path.host_length, '\0');
+    WriteHostPath(path, host_path.data());
+    return host_path;
 }
 
-std::string CatalogueOf(const CLI::Option* given, const std::string& typed)
+// The catalogues in the order given; without -c, mirvel's own default. A
+// drive without a directory is said when its catalogue would be read, so
+// that the others still answer.
+std::vector<CatalogueSource> CataloguesOf(const std::vector<std::string>& typed)
 {
-    // Without -c, mirvel's own default.
-    std::string dos_path = given->count() > 0 ? typed : "d:\\afu";
-    if (dos_path == "-")
-        return dos_path;
-    if (dos_path.empty())
-        BadValue("-c", typed, "an empty value");
-    std::string drive_variable;
-    std::string path = HostPathOf(dos_path, drive_variable);
-    if (path.empty() && given->count() == 0)
-        StopFind("no catalogue given, and the default d:\\afu has no drive D (set MIRVEL_DRIVE_D, or use -c FILE)");
-    if (path.empty())
-        BadValue("-c", typed, fmt::format("the drive has no directory (set {})", drive_variable));
-    return path;
+    if (typed.empty()) {
+        CatalogueSource source;
+        source.given = "d:\\afu";
+        std::string drive_variable;
+        source.path = HostPathOf(source.given, drive_variable);
+        if (source.path.empty())
+            source.problem =
+                "no catalogue given, and the default d:\\afu has no drive D (set MIRVEL_DRIVE_D, or use -c FILE)";
+        return {source};
+    }
+    std::vector<CatalogueSource> sources;
+    bool standard_input = false;
+    for (const std::string& dos_path : typed) {
+        if (dos_path.empty())
+            BadValue("-c", dos_path, "an empty value");
+        CatalogueSource source;
+        source.given = Shown(dos_path);
+        if (dos_path == "-") {
+            if (standard_input)
+                BadValue("-c", dos_path, "standard input can be read only once");
+            standard_input = true;
+            source.path = dos_path;
+        } else {
+            std::string drive_variable;
+            source.path = HostPathOf(dos_path, drive_variable);
+            if (source.path.empty())
+                source.problem =
+                    fmt::format("-c '{}': the drive has no directory (set {})", source.given, drive_variable);
+        }
+        sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
+// A catalogue holds the first 12 characters of a name, as mirvel cut it:
+// a long name typed whole, without wildcards, finds its entry by those 12.
+// A pattern with wildcards that needs more characters than that can match
+// no entry, which a note says.
+void FitNameToCatalogue(std::string& pattern, std::string_view typed, std::vector<std::string>& notes)
+{
+    constexpr std::size_t NameWidth = catalogue_layout::NameWidth;
+    if (pattern.find_first_of("*?") == std::string::npos) {
+        if (pattern.size() > NameWidth)
+            pattern.resize(NameWidth);
+        return;
+    }
+    std::size_t needed = pattern.size() - static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), '*'));
+    if (needed > NameWidth)
+        notes.push_back(fmt::format("--name '{}': a catalogue holds only the first {} characters of a name, and "
+                                    "this pattern needs at least {}: it matches none",
+            Shown(typed), NameWidth, needed));
 }
 
 // An option whose value is one of choices' names, in either case.
@@ -210,40 +285,56 @@ Value ChoiceOf(std::string_view option, const std::string& typed, const std::map
     BadValue(option, typed, fmt::format("not one of {}", names));
 }
 
-// --color alone means auto, as in grep; its value follows only after "=",
-// so the word after a bare --color stays a word of the query. "--from=" is
-// an empty value, which CLI11 would take from the next argument instead.
-std::vector<std::string> Arguments(int argc, char** argv)
+// What CLI11 is given: an option shown as NAME[=VALUE] alone becomes
+// NAME=DEFAULT. "--from=" is an empty value, which CLI11 would take from
+// the next argument instead.
+std::vector<std::string> ParsedArguments(const CLI::App& app, const std::vector<ArgumentValue>& arguments)
 {
-    std::vector<std::string> arguments;
-    for (int i = argc - 1; i >= 1; --i) {
-        std::string_view argument = argv[i];
-        if (argument.ends_with('=') && (TakesValue(argument.substr(0, argument.size() - 1)) || argument == "--color="))
-            BadValue(argument.substr(0, argument.size() - 1), "", "an empty value");
-        arguments.push_back(argument == "--color" ? "--color=auto" : argv[i]);
+    std::vector<std::string> parsed;
+    for (auto argument = arguments.rbegin(); argument != arguments.rend(); ++argument) {
+        const CLI::Option* option = ValueOption(app, argument->option);
+        std::string_view typed = argument->typed;
+        if (option != nullptr && typed.ends_with('=') && typed.substr(0, typed.size() - 1) == argument->option)
+            BadValue(argument->option, "", "an empty value");
+        if (option != nullptr && typed == argument->option && ValueOnlyAfterEquals(*option))
+            parsed.push_back(fmt::format("{}={}", typed, option->get_default_str()));
+        else
+            parsed.emplace_back(typed);
     }
-    return arguments; // in reverse, as CLI11 takes them
+    return parsed; // in reverse, as CLI11 takes them
 }
+
+// CLI11's help, but that an option's own text (--color's "[=WHEN]")
+// follows its name without a blank, as the value follows the "=".
+struct HelpFormatter final : CLI::Formatter {
+    std::string make_option_opts(const CLI::Option* option) const override
+    {
+        if (!option->get_option_text().empty())
+            return option->get_option_text();
+        return CLI::Formatter::make_option_opts(option);
+    }
+};
 
 } // namespace
 
 CommandLine ReadCommandLine(int argc, char** argv)
 {
-    CheckUtf8(argc, argv);
     CommandLine command_line;
     FindSettings& settings = command_line.settings;
     Query& query = settings.query;
     std::vector<std::string> words;
-    std::string catalogue, from, to, route, subject, name, disk, since, until;
+    std::vector<std::string> catalogues;
+    std::string from, to, route, subject, name, disk, since, until;
     bool disks = false, duplicates = false;
     CLI::App app {"Answers which disk of a mirvel catalogue holds a text.\n"
                   "Every condition given must hold; WORDs are found anywhere in the entry, ignoring case.",
         "mirvel-find"};
     app.add_option("WORD", words, "a word that occurs somewhere in the entry line")->type_name("");
-    auto* catalogue_option = app.add_option("-c,--catalogue", catalogue,
-                                    "the catalogue, as mirvel's /D takes it (default d:\\afu through "
-                                    "MIRVEL_DRIVE_D; - reads standard input)")
-                                 ->type_name("FILE");
+    app.add_option("-c,--catalogue", catalogues,
+           "a catalogue, as mirvel's /D takes it (default d:\\afu through MIRVEL_DRIVE_D; - reads standard input); "
+           "given more than once, the query asks each of them in turn")
+        ->type_name("FILE")
+        ->allow_extra_args(false);
     auto* from_option =
         app.add_option("--from", from, "the sender, the whole field; * and ? are wildcards")->type_name("CALL");
     auto* to_option =
@@ -254,7 +345,10 @@ CommandLine ReadCommandLine(int argc, char** argv)
         app.add_option("--subject", subject, "a text that occurs in the subject, ignoring case")->type_name("TEXT");
     auto* disk_option =
         app.add_option("--disk", disk, "a disk number N or a range N-M (0 to 65535)")->type_name("N[-M]");
-    auto* name_option = app.add_option("--name", name, "the file name; * and ? are wildcards")->type_name("PATTERN");
+    auto* name_option = app.add_option("--name", name,
+                               "the file name; * and ? are wildcards; without them, a name longer than the 12 "
+                               "characters that a catalogue holds is cut to those 12")
+                            ->type_name("PATTERN");
     const std::map<std::string, EntryKind> kinds = {
         {"mail", EntryKind::Mail}, {"jas", EntryKind::Jas}, {"cluster", EntryKind::Cluster}};
     std::string kind, format = "table", color = "auto";
@@ -275,21 +369,19 @@ CommandLine ReadCommandLine(int argc, char** argv)
     AddChoice(app, "--color", color, color_whens,
         "mark the matched text in the table: never, always, or auto (the default, and --color alone): when standard "
         "output is a terminal and NO_COLOR is not set or empty",
-        "WHEN");
+        "WHEN")
+        ->option_text("[=WHEN]")
+        ->default_str("auto");
     app.set_version_flag("--version", "mirvel-find " MIRVEL_VERSION);
     app.footer("Exit status: 0 when something matched, 1 when nothing did, 2 on an error.\nSee mirvel-find(1).");
     app.positionals_at_end(false);
+    app.formatter(std::make_shared<HelpFormatter>());
+    std::vector<ArgumentValue> arguments = ArgumentValues(app, argc, argv);
+    CheckUtf8(arguments);
     try {
-        app.parse(Arguments(argc, argv));
+        app.parse(ParsedArguments(app, arguments));
     } catch (const CLI::CallForHelp&) {
         command_line.text_to_print = app.help();
-        // CLI11 writes a value name after a blank; --color's value can only
-        // follow an "=". The two texts are the same width, so the columns stay.
-        constexpr std::string_view ShownColor = "--color WHEN  ", OptionalColor = "--color[=WHEN]";
-        if (std::size_t at = command_line.text_to_print.find(ShownColor); at != std::string::npos)
-            command_line.text_to_print.replace(at, ShownColor.size(), OptionalColor);
-        if (!command_line.text_to_print.ends_with('\n'))
-            command_line.text_to_print.push_back('\n');
         return command_line;
     } catch (const CLI::CallForVersion& version) {
         command_line.text_to_print = std::string(version.what()) + "\n";
@@ -303,6 +395,8 @@ CommandLine ReadCommandLine(int argc, char** argv)
     SetQueryText(query.to, "--to", to_option, to);
     SetQueryText(query.route, "--route", route_option, route);
     SetQueryText(query.name, "--name", name_option, name);
+    if (query.name)
+        FitNameToCatalogue(*query.name, name, command_line.notes);
     SetQueryText(query.subject, "--subject", subject_option, subject);
     if (kind_option->count() > 0)
         query.kind = ChoiceOf("--kind", kind, kinds);
@@ -316,8 +410,7 @@ CommandLine ReadCommandLine(int argc, char** argv)
         query.until = QueryDate("--until", until);
     if (disks && duplicates)
         StopFind("--disks and --duplicates are two answers: give one of them");
-    // Last, so that a bad value is named even where no catalogue is found.
-    settings.catalogue = CatalogueOf(catalogue_option, catalogue);
+    settings.catalogues = CataloguesOf(catalogues);
     if (disks)
         settings.mode = FindMode::Disks;
     if (duplicates)

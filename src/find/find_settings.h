@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "find/printer.h"
 #include "find/query.h"
@@ -11,8 +12,16 @@
 enum class FindMode { Entries, Disks, Duplicates };
 enum class ColorWhen { Never, Always, Auto };
 
+// A catalogue as it was asked for; the answers name it by given, as typed
+// after -c (control characters escaped) or the default.
+struct CatalogueSource {
+    std::string given;
+    std::string path;    // a host path, or "-" for standard input
+    std::string problem; // why it cannot be opened, said when it would be read; or empty
+};
+
 struct FindSettings {
-    std::string catalogue; // a host path, or "-" for standard input
+    std::vector<CatalogueSource> catalogues; // in the order given, at least one
     Query query;
     FindMode mode = FindMode::Entries;
     OutputFormat format = OutputFormat::Table;
@@ -24,7 +33,8 @@ struct FindSettings {
 // What the command line asks: a query, or only the help or the version.
 struct CommandLine {
     FindSettings settings;
-    std::string text_to_print; // --help or --version: printed, and nothing else done
+    std::string text_to_print;      // --help or --version: printed, and nothing else done
+    std::vector<std::string> notes; // for standard error: the query runs all the same
 };
 
 CommandLine ReadCommandLine(int argc, char** argv);

@@ -29,6 +29,12 @@ void Object(Output& output, std::span<const Field> fields, const Row& row, std::
 {
     thread_local std::string value;
     output.buffer.push_back('{');
+    if (output.catalogue_width != 0) {
+        AppendJsonString(output.buffer, CatalogueFieldName);
+        output.buffer.push_back(':');
+        AppendJsonString(output.buffer, row.catalogue);
+        output.buffer.push_back(',');
+    }
     if (group != 0)
         fmt::format_to(std::back_inserter(output.buffer), FMT_COMPILE("\"{}\":{},"), GroupFieldName, group);
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -15,6 +15,10 @@ struct Output {
     std::string buffer;
     // The query whose matches the table marks in colour, or none.
     const Query* coloured = nullptr;
+    // Where several catalogues are asked, each answer names its own: in a
+    // column first, in the table as wide as this (0: one catalogue, no
+    // column).
+    std::size_t catalogue_width = 0;
 };
 
 // Passes the buffer on once it is large; what waits stays small however

@@ -12,33 +12,42 @@
 
 enum class OutputFormat { Table, Tsv, Csv, Jsonl };
 
-// An entry as shown: its fields, where it stands, its run's date (none for
-// a stopped or unfinished run), and its group among duplicates (0: none).
+// An entry as shown: its catalogue (where several are asked), its fields,
+// where it stands, its run's date (none for a stopped or unfinished run),
+// and its group among duplicates (0: none).
 struct ShownEntry {
+    std::string_view catalogue;
     const EntryFields& fields;
     std::uint64_t line = 0;
     CalendarDate run_date;
     std::size_t group = 0;
 };
 
-// A disk as --disks shows it.
+// A disk as --disks shows it: a disk of its catalogue.
 struct DiskRow {
+    std::string_view catalogue;
     unsigned disk = 0;
     std::size_t runs = 0;
     std::size_t entries = 0; // the matching entries of its latest run
     CalendarDate last_run_date;
-    std::size_t mail = 0, jas = 0, cluster = 0;
+    std::size_t mail = 0;
+    std::size_t jas = 0;
+    std::size_t cluster = 0;
 };
 
 struct Printer {
-    void (*entry_header)(Output& output, bool grouped);
-    void (*entry)(Output& output, const ShownEntry& entry);
-    void (*group_break)(Output& output);
-    void (*disk_header)(Output& output);
-    void (*disk)(Output& output, const DiskRow& row);
+    void (*entry_header)(Output& output, bool grouped) = nullptr;
+    void (*entry)(Output& output, const ShownEntry& entry) = nullptr;
+    void (*group_break)(Output& output) = nullptr;
+    void (*disk_header)(Output& output) = nullptr;
+    void (*disk)(Output& output, const DiskRow& row) = nullptr;
 };
 
 Printer PrinterFor(OutputFormat format);
+
+// How wide the table's column of catalogues must be for name (UTF-8 without
+// control characters): at least as wide as its heading.
+std::size_t CatalogueColumnWidth(std::string_view name);
 // Prints nothing: --count only counts what would be shown.
 Printer CountingPrinter();
 

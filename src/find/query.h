@@ -11,12 +11,19 @@
 
 struct Query {
     // Code page 437, upper-cased the way mirvel upper-cases.
-    std::vector<std::string> words;                   // each somewhere in the entry line
-    std::optional<std::string> from, to, route, name; // the whole field, "*" and "?" as wildcards
-    std::optional<std::string> subject;               // somewhere in the subject
-    std::optional<unsigned> first_disk, last_disk;
+    std::vector<std::string> words; // each somewhere in the entry line
+    // The whole field, "*" and "?" as wildcards.
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+    std::optional<std::string> route;
+    std::optional<std::string> name;
+    std::optional<std::string> subject; // somewhere in the subject
+    std::optional<unsigned> first_disk;
+    std::optional<unsigned> last_disk;
     std::optional<EntryKind> kind;
-    std::optional<CalendarDate> since, until; // on the entry's date, when it has one
+    // On the entry's date, when it has one.
+    std::optional<CalendarDate> since;
+    std::optional<CalendarDate> until;
     // The searches for words and subject, made once.
     std::vector<CaselessSearch> word_searches;
     std::optional<CaselessSearch> subject_search;
@@ -36,7 +43,8 @@ std::string_view RequiredLiteral(const Query& query);
 enum class MarkedField { Name, From, To, Route, Subject };
 
 struct MarkedSpan {
-    std::size_t first = 0, count = 0;
+    std::size_t first = 0;
+    std::size_t count = 0;
 };
 
 // The parts of text (the entry's field) that the query matched, in order

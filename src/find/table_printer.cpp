@@ -41,6 +41,15 @@ constexpr EntryColumn EntryColumns[] = {
 
 constexpr std::string_view GroupHeading = "GROUP";
 constexpr std::size_t GroupWidth = 5;
+constexpr std::string_view CatalogueHeading = "CATALOGUE";
+
+// A catalogue's name is UTF-8 without a control character: one glyph for
+// each character.
+std::size_t GlyphCount(std::string_view utf8)
+{
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
 
 // A cell's padding and the gap after it, written as one block.
 constexpr std::size_t PadRoom = 16;
@@ -83,6 +92,13 @@ struct RowWriter {
         Put(ColumnGap);
     }
     void Glyphs(std::string_view cp437) { at = WriteCp437AsUtf8(at, cp437); }
+    // The catalogue's name, left-aligned in width, then the gap.
+    void Catalogue(std::string_view utf8, std::size_t width)
+    {
+        Put(utf8);
+        std::size_t used = GlyphCount(utf8);
+        Blanks((used < width ? width - used : 0) + ColumnGap.size());
+    }
     // The text with the parts the query matched between colour marks.
     void Marked(std::string_view text, const Query& query, MarkedField field)
     {
@@ -154,8 +170,10 @@ char* ScratchRow(std::size_t room)
 
 void EntryHeader(Output& output, bool grouped)
 {
-    RowWriter row {ScratchRow(1024)};
+    RowWriter row {ScratchRow(1024 + output.catalogue_width)};
     char* start = row.at;
+    if (output.catalogue_width != 0)
+        row.Catalogue(CatalogueHeading, output.catalogue_width);
     if (grouped) {
         row.Put(GroupHeading);
         row.Pad(GroupHeading.size(), GroupWidth);
@@ -171,8 +189,12 @@ void EntryHeader(Output& output, bool grouped)
 
 void Entry(Output& output, const ShownEntry& entry)
 {
-    RowWriter row {ScratchRow(RowRoom(entry.fields, output.coloured != nullptr, EachEntryColumn))};
+    std::size_t catalogue_room =
+        output.catalogue_width == 0 ? 0 : entry.catalogue.size() + output.catalogue_width + ColumnGap.size();
+    RowWriter row {ScratchRow(catalogue_room + RowRoom(entry.fields, output.coloured != nullptr, EachEntryColumn))};
     char* start = row.at;
+    if (output.catalogue_width != 0)
+        row.Catalogue(entry.catalogue, output.catalogue_width);
     if (entry.group != 0)
         row.Number(entry.group, GroupWidth);
     WriteCells(row, entry.fields, output.coloured, EachEntryColumn);
@@ -211,8 +233,19 @@ void AppendAligned(std::string& out, std::string_view text, const DiskColumn& co
         out.append(ColumnGap);
 }
 
+// The column that names the catalogue, in front of a disk's row.
+void AppendCatalogue(Output& output, std::string_view name)
+{
+    if (output.catalogue_width == 0)
+        return;
+    output.buffer.append(name);
+    std::size_t used = GlyphCount(name);
+    output.buffer.append((used < output.catalogue_width ? output.catalogue_width - used : 0) + ColumnGap.size(), ' ');
+}
+
 void DiskHeader(Output& output)
 {
+    AppendCatalogue(output, CatalogueHeading);
     for (std::size_t i = 0; i < std::size(DiskColumns); ++i)
         AppendAligned(output.buffer, DiskColumns[i].heading, DiskColumns[i], i + 1 == std::size(DiskColumns));
     output.buffer.push_back('\n');
@@ -223,6 +256,7 @@ void Disk(Output& output, const DiskRow& row)
     // The values in the order of the exported disk fields.
     std::span<const DiskExport> fields = DiskExports();
     std::string value;
+    AppendCatalogue(output, row.catalogue);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         value.clear();
         fields[i].append(value, row);
@@ -232,6 +266,8 @@ void Disk(Output& output, const DiskRow& row)
 }
 
 } // namespace
+
+std::size_t CatalogueColumnWidth(std::string_view name) { return std::max(CatalogueHeading.size(), GlyphCount(name)); }
 
 Printer TablePrinter()
 {

@@ -9,12 +9,12 @@
 #include "io/stop_signals.h"
 #include "text/ascii.h"
 #include "text/cp437.h"
+#include "text/line_bytes.h"
 #include "text/locale_charset.h"
 
 namespace {
 
 constexpr std::size_t TokenBytesThatCount = 32;
-constexpr unsigned char LineFeed = 0x0A;
 
 TextFile keyboard;
 TextFile screen;

@@ -7,9 +7,11 @@
 #include "io/stop_signals.h"
 #include "text/ascii.h"
 
+bool DiagnosticsWatched() { return isatty(STDERR_FILENO) == 1; }
+
 void Diagnose(const char* format, ...)
 {
-    if (isatty(STDERR_FILENO) != 1)
+    if (!DiagnosticsWatched())
         return;
     char line[1024] = "mirvel: ";
     constexpr int Prefix = 8;

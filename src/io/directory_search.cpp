@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,10 +10,12 @@
 #include "io/diagnostics.h"
 #include "io/host_errors.h"
 #include "io/host_path.h"
+#include "io/image_search.h"
 #include "io/pending_error.h"
 #include "io/platform_services.h"
 #include "io/stop_signals.h"
 #include "text/cp437.h"
+#include "text/locale_charset.h"
 #include "text/wildcards.h"
 
 namespace {
@@ -21,16 +24,43 @@ static_assert(alignof(std::max_align_t) >= alignof(dirent64), "the listing holds
 
 constexpr const char* Subject = "source directory";
 
-bool MatchesPattern(std::string_view pattern, std::string_view name)
+// The host path of an open directory, for a message.
+void PathOfDirectory(int handle, char (&path)[PATH_MAX])
 {
-    if (pattern == "*.*" || pattern == "*")
-        return true;
-    if (MatchesWildcards(pattern, name))
-        return true;
-    // As on DOS, an extension of ".*" also matches a name without a dot, so
-    // "*.*" matches every name.
-    return pattern.size() >= 2 && Slice(pattern, pattern.size() - 2) == ".*" &&
-        MatchesWildcards(Slice(pattern, 0, pattern.size() - 2), name);
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", handle);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    path[length > 0 ? length : 0] = '\0';
+}
+
+// A listed name that cannot be looked at is passed over: a driver that lists
+// a name it cannot open (fusefat, with a name beyond ASCII), a file removed
+// since the listing was read. A person watching is told which, in the
+// character set the echo uses; a broken link is passed over as ever.
+void NoteUnopenable(int directory, const dirent64& record, int error)
+{
+    struct stat link;
+    if (!DiagnosticsWatched() || record.d_type == DT_LNK ||
+        (fstatat(directory, record.d_name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)))
+        return;
+    std::string_view name = record.d_name;
+    char shown[1024];
+    std::size_t length = 0;
+    bool as_cp437 =
+        !IsUtf8(name) && LocaleTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    for (char byte : name) {
+        std::string_view character(&byte, 1);
+        if (as_cp437 && static_cast<unsigned char>(byte) >= 0x80)
+            character = Cp437ByteAsUtf8(static_cast<unsigned char>(byte));
+        if (length + character.size() >= sizeof shown)
+            break;
+        std::memcpy(shown + length, character.data(), character.size());
+        length += character.size();
+    }
+    char path[PATH_MAX];
+    PathOfDirectory(directory, path);
+    Diagnose("%s/%.*s: listed, but cannot be opened (%s); passed over", path, static_cast<int>(length), shown,
+        std::strerror(error));
 }
 
 // Regular files only, following symbolic links; a broken link is not one.
@@ -44,11 +74,15 @@ bool IsRegularFile(int directory, const dirent64& record, bool utf8_name)
     if (record.d_type != DT_REG && record.d_type != DT_LNK && record.d_type != DT_UNKNOWN)
         return false;
     struct stat status;
-    return fstatat(directory, record.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+    if (fstatat(directory, record.d_name, &status, 0) == 0)
+        return S_ISREG(status.st_mode);
+    NoteUnopenable(directory, record, errno);
+    return false;
 }
 
 void EndSearch(DirectorySearch& search)
 {
+    EndImageSearch(search);
     if (search.Handle >= 0)
         close(search.Handle);
     search.Handle = -1;
@@ -70,13 +104,10 @@ bool NextListingRecord(DirectorySearch& search, const dirent64*& record)
         ssize_t count =
             RetryInterrupted([&] { return getdents64(search.Handle, search.Listing, sizeof search.Listing); });
         if (count < 0) {
-            char directory[64];
-            std::snprintf(directory, sizeof directory, "/proc/self/fd/%d", search.Handle);
-            char resolved[PATH_MAX];
-            ssize_t length = readlink(directory, resolved, sizeof resolved - 1);
             int error = errno;
-            resolved[length > 0 ? length : 0] = '\0';
-            FailListing(search, error, resolved);
+            char directory[PATH_MAX];
+            PathOfDirectory(search.Handle, directory);
+            FailListing(search, error, directory);
             return false;
         }
         search.FirstBlockRead = true;
@@ -94,19 +125,22 @@ bool NextListingRecord(DirectorySearch& search, const dirent64*& record)
 
 bool FindNext(DirectorySearch& search, DirectoryEntry& entry)
 {
+    if (search.InImage)
+        return FindNextInImage(search, entry);
     if (search.Handle < 0)
         return false;
     const dirent64* record;
     while (NextListingRecord(search, record)) {
         std::string_view name = record->d_name;
         // Names that begin with "." are the host's hidden files.
-        if (name.empty() || name[0] == '.' || !MatchesPattern(search.NamePattern, name))
+        if (name.empty() || name[0] == '.' || !MatchesDosPattern(search.NamePattern, name))
             continue;
         if (!IsRegularFile(search.Handle, *record, IsUtf8(name)))
             continue;
         entry.FullName = name;
         entry.Name = Cp437NameOf(name);
         entry.DirectoryHandle = search.Handle;
+        entry.ImageFile = FatFileReader();
         return true;
     }
     EndSearch(search);
@@ -119,11 +153,16 @@ bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry&
     search.FirstBlockRead = false;
     HostPath host_path = TranslateDosPath(pattern);
     if (host_path.problem == HostPathProblem::NoDrive) {
-        // A drive nobody set up is not there, like a missing directory.
+        // A drive nobody set up is not there, like a missing directory. The
+        // reason names the drive: a path that is the drive alone is not
+        // said again before it.
         std::string_view dos = pattern.text;
         std::size_t separator = dos.rfind('\\');
         int shown = static_cast<int>(separator == std::string_view::npos ? dos.size() : separator);
-        Diagnose("%.*s: %s; nothing catalogued", shown, dos.data(), HostPathReason(host_path));
+        if (shown == 2 && dos[1] == ':')
+            Diagnose("%s; nothing catalogued", HostPathReason(host_path));
+        else
+            Diagnose("%.*s: %s; nothing catalogued", shown, dos.data(), HostPathReason(host_path));
         return false;
     }
     if (!host_path.valid()) {
@@ -146,6 +185,13 @@ bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry&
     search.Handle = RetryInterrupted([&] { return open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (search.Handle < 0) {
         int error = errno;
+        if (error == ENOTDIR) {
+            switch (StartImageSearch(search, directory)) {
+            case ImageSearchStart::Started: return FindNext(search, entry);
+            case ImageSearchStart::Ended: return false;
+            case ImageSearchStart::NotAnImage: break;
+            }
+        }
         // A directory that is not there ends the walk quietly, as the DOS
         // search does; every other failure would report a disk never read
         // as catalogued.
@@ -156,4 +202,10 @@ bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry&
         return false;
     }
     return FindNext(search, entry);
+}
+
+void AssignFoundFile(TextFile& file, const PathText& directory, const DirectoryEntry& entry, const char* role)
+{
+    AssignFileInDirectory(file, directory, entry.FullName, entry.DirectoryHandle, role);
+    file.image_file = entry.ImageFile;
 }

@@ -61,9 +61,9 @@ void DiagnoseFailure(std::uint16_t code, std::uint16_t operation)
         reason = detail.host_error != 0 ? std::strerror(detail.host_error) : "failed";
     bool has_path = detail.path[0] != '\0';
     if (detail.host_error == 0 && detail.reason != nullptr && has_path)
-        Diagnose("%s %s: %s", detail.subject, detail.path, reason); // the path itself is the fault
+        Diagnose("%s %s: %s", detail.role, detail.path, reason); // the path itself is the fault
     else
-        Diagnose("%s %s%s%s: %s", VerbOf(operation), detail.subject, has_path ? " " : "", detail.path, reason);
+        Diagnose("%s %s%s%s: %s", VerbOf(operation), detail.role, has_path ? " " : "", detail.path, reason);
 }
 
 [[noreturn]] void EndBySignal(int signal_number)

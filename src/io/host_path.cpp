@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "text/ascii.h"
+#include "text/dos_path.h"
 
 namespace {
 
@@ -12,9 +12,10 @@ PathText translated_dos_path;
 HostPath translated;
 bool held = false;
 
-bool StartsWithDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]); }
+const char* Environment(const char* name) { return std::getenv(name); }
 
-void Append(HostPath& host_path, std::string_view bytes, bool translate)
+// host_path extended by bytes, untranslated.
+void Append(HostPath& host_path, std::string_view bytes)
 {
     if (!host_path.valid())
         return;
@@ -22,16 +23,8 @@ void Append(HostPath& host_path, std::string_view bytes, bool translate)
         host_path.problem = HostPathProblem::TooLong;
         return;
     }
-    // A path is made for every file opened: the bytes are copied at once,
-    // and only the separators are looked for one by one.
-    char* start = host_path.bytes + host_path.length;
     if (!bytes.empty())
-        std::memcpy(start, bytes.data(), bytes.size());
-    char* end = start + bytes.size();
-    for (char* at = start;
-         translate && (at = static_cast<char*>(std::memchr(at, '\\', static_cast<std::size_t>(end - at)))) != nullptr;
-         ++at)
-        *at = '/';
+        std::memcpy(host_path.bytes + host_path.length, bytes.data(), bytes.size());
     host_path.length += bytes.size();
     host_path.bytes[host_path.length] = '\0';
 }
@@ -45,30 +38,25 @@ HostPath TranslateDosPath(const PathText& dos_path)
         host_path.problem = HostPathProblem::TooLong;
         return host_path;
     }
-    std::string_view path = dos_path.text;
-    if (StartsWithDrive(path)) {
-        char letter = AsciiUpper(path[0]);
-        host_path.drive = letter;
-        char variable[] = "MIRVEL_DRIVE_?";
-        variable[sizeof variable - 2] = letter;
-        const char* directory = std::getenv(variable);
-        if (directory == nullptr || *directory == '\0') {
-            // A drive nobody set up does not exist.
-            host_path.problem = HostPathProblem::NoDrive;
-            return host_path;
-        }
-        Append(host_path, directory, false);
-        Append(host_path, "/", false);
-        path.remove_prefix(2);
+    DosPath path = ParseDosPath(dos_path.text, Environment);
+    host_path.drive = path.drive;
+    if (path.drive_missing) {
+        host_path.problem = HostPathProblem::NoDrive;
+        return host_path;
     }
-    Append(host_path, path, true);
+    if (path.host_length >= sizeof host_path.bytes) {
+        host_path.problem = HostPathProblem::TooLong;
+        return host_path;
+    }
+    WriteHostPath(path, host_path.bytes);
+    host_path.length = path.host_length;
     host_path.name_start = host_path.length;
     return host_path;
 }
 
 const HostPath& TranslateDirectoryPath(const PathText& dos_path)
 {
-    bool same = held && !StartsWithDrive(dos_path.text) && dos_path.too_long == translated_dos_path.too_long &&
+    bool same = held && DriveOfDosPath(dos_path.text) == 0 && dos_path.too_long == translated_dos_path.too_long &&
         dos_path.text == translated_dos_path.text;
     if (!same) {
         translated = TranslateDosPath(dos_path);
@@ -81,7 +69,7 @@ const HostPath& TranslateDirectoryPath(const PathText& dos_path)
 void AppendHostBytes(HostPath& host_path, std::string_view bytes)
 {
     host_path.name_start = host_path.length;
-    Append(host_path, bytes, false);
+    Append(host_path, bytes);
 }
 
 const char* HostPathReason(const HostPath& host_path)

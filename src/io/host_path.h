@@ -2,7 +2,8 @@
 //
 // The catalogue logic builds its paths the DOS way ("a:\*.*", "d:\afu").
 // Every backslash becomes a slash, and a leading drive letter and colon is
-// replaced by the directory named in MIRVEL_DRIVE_<LETTER>.
+// replaced by the directory named in MIRVEL_DRIVE_<LETTER>: the translation
+// of text/dos_path.h, which mirvel-find's -c uses too.
 #pragma once
 
 #include <climits>

@@ -11,7 +11,7 @@ FailureDetail last_detail;
 
 void SetErrorCode(std::uint16_t code, FailedOperation operation) { SetErrorCode(code, operation, 0, "", {}, nullptr); }
 
-void SetErrorCode(std::uint16_t code, FailedOperation operation, int host_error, const char* subject,
+void SetErrorCode(std::uint16_t code, FailedOperation operation, int host_error, const char* role,
     std::string_view path, const char* reason)
 {
     if (pending.code != 0 || code == 0)
@@ -19,7 +19,7 @@ void SetErrorCode(std::uint16_t code, FailedOperation operation, int host_error,
     pending = {code, operation};
     last_detail.host_error = host_error;
     last_detail.reason = reason;
-    last_detail.subject = subject;
+    last_detail.role = role;
     std::size_t length = path.size() < FailurePathCapacity - 1 ? path.size() : FailurePathCapacity - 1;
     if (length > 0)
         std::memcpy(last_detail.path, path.data(), length);

@@ -49,7 +49,7 @@ inline constexpr std::size_t FailurePathCapacity = 4096;
 struct FailureDetail {
     int host_error = 0;           // errno, or 0
     const char* reason = nullptr; // the program's own reason, when there is no errno
-    const char* subject = "";     // what failed: "catalogue", "source file", ...
+    const char* role = "";        // what failed: "catalogue", "source file", ...
     char path[FailurePathCapacity] = {};
 };
 
@@ -58,7 +58,7 @@ struct FailureDetail {
 void SetErrorCode(std::uint16_t code, FailedOperation operation);
 
 // The same, with what the host said about it.
-void SetErrorCode(std::uint16_t code, FailedOperation operation, int host_error, const char* subject,
+void SetErrorCode(std::uint16_t code, FailedOperation operation, int host_error, const char* role,
     std::string_view path, const char* reason = nullptr);
 
 // The pending failure as a whole, so that it can be put back after an

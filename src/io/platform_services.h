@@ -1,10 +1,14 @@
-// The platform services of the catalogue run: directory search, file
-// attributes, the run's lock on the catalogue, and today's date.
+// The platform services of the catalogue run: the directory search, file
+// attributes and whether a file exists, and today's date. (The run's lock
+// on the catalogue is run_lock.h.)
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "io/fat_directory.h"
+#include "io/fat_image.h"
+#include "io/text_file.h"
 #include "text/bounded_text.h"
 #include "text/path_text.h"
 #include "text/text_helpers.h"
@@ -20,6 +24,8 @@ struct DirectoryEntry {
     // The open directory the entry was found in, so that the file is opened
     // relative to it rather than by walking its whole path again.
     int DirectoryHandle = -1;
+    // A file found in a disk image: where its bytes lie there.
+    FatFileReader ImageFile;
 };
 
 // A search in progress. The listing is read in large blocks into the record
@@ -31,18 +37,28 @@ struct DirectorySearch {
     alignas(std::max_align_t) unsigned char Listing[32768] = {};
     std::size_t Position = 0;
     std::size_t End = 0;
+    // A search in a directory of a disk image instead (image_search.h).
+    bool InImage = false;
+    FatImage Image;
+    FatDirectory ImageDirectory;
 };
 
 // Starts a search for the ordinary files that match the DOS-form pattern
 // (for example "a:\*.*"), and yields the first. False when nothing matches.
 // A directory that is not there (or a drive without its directory) ends the
 // search quietly, with a note on standard error; any other failure to open
-// or read the listing sets its code (operation find first).
+// or read the listing sets its code (operation find first). A regular file
+// in the directory's place, or in place of one of the directories above it,
+// whose first sector is a FAT boot sector is a disk image, and the search
+// is made in the image (image_search.h).
 bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry& entry);
 
 // Yields the next entry of the search. False when there are no more; a
 // listing that fails half way sets its code (operation find next).
 bool FindNext(DirectorySearch& search, DirectoryEntry& entry);
+
+// Names the file the search found, in directory (DOS form), for opening.
+void AssignFoundFile(TextFile& file, const PathText& directory, const DirectoryEntry& entry, const char* role);
 
 // File attributes as DOS keeps them; only these two are ever set.
 enum FileAttribute : std::uint8_t {

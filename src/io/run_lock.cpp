@@ -80,7 +80,7 @@ bool LockOpenedCatalogue(RunLock& lock, const TextFile& catalogue)
     struct stat status;
     if (fstat(catalogue.handle, &status) != 0) {
         int error = errno;
-        SetErrorCode(CodeForHostError(error, host_path.bytes), OperationDeviceInformation, error, catalogue.subject,
+        SetErrorCode(CodeForHostError(error, host_path.bytes), OperationDeviceInformation, error, catalogue.role,
             host_path.bytes);
         return false;
     }

@@ -18,8 +18,6 @@
 // so that failed writes come back as errors.
 void InstallSignalHandlers();
 
-// The pending code a recorded signal stands for (CodeBreak, or
-// CodeStopSignal plus the signal's number), or 0 when none was recorded.
 namespace stop_signal_state {
 // Set by the handlers alone. Asked before every host call, so the question
 // is answered where it is asked.
@@ -27,6 +25,8 @@ inline volatile std::sig_atomic_t break_requested = 0;
 inline volatile std::sig_atomic_t stop_signal = 0;
 } // namespace stop_signal_state
 
+// The pending code a recorded signal stands for (CodeBreak, or
+// CodeStopSignal plus the signal's number), or 0 when none was recorded.
 inline std::uint16_t InterruptionCode()
 {
     // A stop signal outranks a break: whoever sent it must see it.

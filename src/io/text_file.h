@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "io/fat_image.h"
 #include "text/bounded_text.h"
 #include "text/path_text.h"
 
@@ -20,10 +21,13 @@ inline constexpr std::size_t TextFileBufferSize = 128;
 enum class FileMode : std::uint8_t { Closed, Reading, Writing, WritingNotStarted };
 
 struct TextFile {
-    PathText path;                // DOS form, translated at every host call
-    Text host_name;               // when not empty, a host name appended to path untranslated
-    const char* subject = "file"; // what the file is, for the line on standard error
-    int directory_handle = -1;    // when set, the open directory that path names
+    PathText path;             // DOS form, translated at every host call
+    Text host_name;            // when not empty, a host name appended to path untranslated
+    const char* role = "file"; // what the file is, for the line on standard error
+    int directory_handle = -1; // when set, the open directory that path names
+    // A file of a disk image, read through its cluster chain on the image's
+    // handle, which the file borrows.
+    FatFileReader image_file;
     FileMode mode = FileMode::Closed;
     int handle = -1;
     // Not a disk file: written through at every statement, a short write is
@@ -50,17 +54,17 @@ struct TextFile {
 
 // Names the file; it becomes closed. Cannot fail. A path too long for its
 // text names no file: opening or creating it fails with code 3.
-void AssignFile(TextFile& file, const PathText& path, const char* subject = "file");
+void AssignFile(TextFile& file, const PathText& path, const char* role = "file");
 
 // Names the file host_name inside the DOS-form directory. The name is used
 // byte for byte, as a directory listing returned it. directory_handle, when
 // not -1, is that directory already open, and the file is opened through it.
 void AssignFileInDirectory(
-    TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* subject);
+    TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* role);
 
 // Makes file one of the console's streams on handle, which is already open.
 // The screen is kept with the files written, so a stop passes its buffer on.
-void AttachConsoleStream(TextFile& file, int handle, FileMode mode, const char* subject);
+void AttachConsoleStream(TextFile& file, int handle, FileMode mode, const char* role);
 
 // Opens an existing file for reading at its start. Fails with the host's
 // error as a code (2 when the file is missing, 3 when its directory is).
@@ -72,15 +76,18 @@ void CreateEmpty(TextFile& file);
 
 // CreateEmpty in two steps, as OpenForAppendUnstarted below: another
 // program that finds the new file may write to it before this one may, so
-// this one's writing starts at the end the file has by then (StartAtEnd).
+// this one's writing starts at the end the file has by then (StartAtEnd),
+// after the line end that text lacks, as OpenForAppend does.
 void CreateEmptyUnstarted(TextFile& file);
 void StartAtEnd(TextFile& file);
 
 // Opens an existing file for writing at its end. When one of its last 128
 // bytes is a Ctrl-Z, the file is cut at the first such byte and writing
-// starts there. Fails with code 2 when the file does not exist, and with the
-// host's code when the file's kind or size cannot be learnt: writing never
-// starts anywhere but at the end.
+// starts there. When the text before that start does not end in an LF, the
+// run's first byte is the line end it lacks (an LF after a CR, else CR LF),
+// which goes with the run's first line. Fails with code 2 when the file does
+// not exist, and with the host's code when the file's kind or size cannot
+// be learnt: writing never starts anywhere but at the end.
 void OpenForAppend(TextFile& file);
 
 // OpenForAppend in two steps, for a caller that must do something with the
@@ -92,11 +99,12 @@ void OpenForAppendUnstarted(TextFile& file);
 void StartAppending(TextFile& file);
 
 // The next line of a source text, without its line end, which is a CR, an
-// LF or CR LF. A line whose first 1,020 bytes are UTF-8 beyond ASCII comes
-// in code page 437 (cp437.h); its first capacity characters are kept. A
-// UTF-8 byte order mark that starts the file is passed over. After a
-// Ctrl-Z or the end of the file every line is empty. A failed read sets its
-// code and yields what was collected.
+// LF or CR LF. A line whose first 1,020 bytes are UTF-8 beyond ASCII, with
+// no C1 control, comes in code page 437 (cp437.h); any other line comes as
+// its bytes. Its first capacity characters are kept. A UTF-8 byte order
+// mark that starts the file is passed over. After a Ctrl-Z or the end of
+// the file every line is empty. A failed read sets its code and yields what
+// was collected.
 Text ReadLine(TextFile& file, std::size_t capacity = MaxTextLength);
 
 // The next byte, taken, or -1 at the end of the file or after a failed read,

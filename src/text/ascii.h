@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -23,6 +24,16 @@ constexpr bool IsControlByte(char c)
 {
     auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
+}
+
+// True when all eight bytes of word lie from a blank to "~": printable
+// ASCII, which is its own code page 437 and its own UTF-8. A byte below a
+// blank borrows when a blank is taken away, one from DEL up carries into
+// its high bit when one is added; either leaves a high bit set.
+constexpr bool AllPrintableAscii(std::uint64_t word)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = Ones * 0x80;
+    return ((((word - Ones * ' ') & ~word) | word | (word + Ones)) & Highs) == 0;
 }
 
 // Shows every control byte of bytes as "?", in place.

@@ -66,15 +66,12 @@ constexpr Utf8Character Decode(std::string_view text)
     return {Utf8Status::Valid, code_point, length};
 }
 
-// Whether all of the eight bytes at bytes lie from a blank to "~". A byte
-// below a blank borrows when a blank is taken away, one from DEL up carries
-// into its high bit when one is added; either leaves a high bit set.
+// Whether all of the eight bytes at bytes are printable ASCII.
 bool IsPrintableAscii(const char* bytes)
 {
-    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = Ones * 0x80;
     std::uint64_t word;
     __builtin_memcpy(&word, bytes, sizeof word);
-    return ((((word - Ones * ' ') & ~word) | word | (word + Ones)) & Highs) == 0;
+    return AllPrintableAscii(word);
 }
 
 struct CodePointByte {

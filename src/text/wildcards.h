@@ -88,3 +88,14 @@ constexpr bool MatchesWildcards(std::string_view pattern, std::string_view name)
 {
     return MatchesWildcards(pattern, name, [](char c) { return c; });
 }
+
+// The name pattern of a DOS search. As on DOS, an extension of ".*" also
+// matches a name without a dot, so "*.*" matches every name.
+constexpr bool MatchesDosPattern(std::string_view pattern, std::string_view name)
+{
+    if (pattern == "*.*" || pattern == "*")
+        return true;
+    if (MatchesWildcards(pattern, name))
+        return true;
+    return pattern.ends_with(".*") && MatchesWildcards(std::string_view(pattern.data(), pattern.size() - 2), name);
+}
