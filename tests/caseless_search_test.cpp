@@ -216,12 +216,14 @@ TEST(CaselessSearch, FiltersOnLettersRatherThanBlanksAndDigits)
                     << what << " takes '" << chosen[k] << "'";
             if (non_blanks.size() >= 2)
                 EXPECT_NE(byte, ' ') << what;
-            // Both spellings: the byte as upper-cased, and the one that
-            // upper-cases to it, which is itself where case does not apply.
-            const auto& spellings = search.rare_spellings[k];
-            EXPECT_EQ(spellings[0], byte) << what;
-            EXPECT_EQ(UpperByte(spellings[1]), byte) << what;
-            EXPECT_EQ(spellings[1] != byte, letter(byte) && byte != 0xE1) << what;
+            // Every spelling passes the filter: each byte that upper-cases
+            // to this one; the mask is empty where case does not apply.
+            const unsigned mask = search.rare_masks[k], value = search.rare_values[k];
+            for (unsigned other = 0; other < 256; ++other) {
+                if (UpperByte(static_cast<unsigned char>(other)) == byte)
+                    EXPECT_EQ(other | mask, value) << what << ": " << other;
+            }
+            EXPECT_EQ(mask != 0, letter(byte) && byte != 0xE1) << what;
         }
         if (HasFailure())
             return;
