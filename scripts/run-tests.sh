@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-dependencies.sh test
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${MIRVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 run_suite() {
     build_dir=$1
