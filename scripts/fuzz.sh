@@ -11,7 +11,7 @@ build=${MIRVEL_FUZZ_BUILD:-build-fuzz}
 # One clang version for the compiler and its sanitizer and fuzzer runtime.
 CXX=${MIRVEL_FUZZ_CXX:-clang++-14} cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVEL_FUZZ=ON \
     -DMIRVEL_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build "$build" -j "${MIRVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}" >/dev/null
 status=0
 for target in $targets; do
     mkdir -p "$build/corpus/$target" "fuzz/regressions/$target"

@@ -16,8 +16,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace test_support {
 
 TemporaryDirectory::TemporaryDirectory()
@@ -113,78 +111,7 @@ bool PreloadsFakeTime(const ProcessOptions& options)
         std::any_of(options.arguments.begin(), options.arguments.end(), preload);
 }
 
-// The emulator's words, given by the build as one string with ';' between.
-std::vector<std::string> EmulatorWords()
-{
-    std::vector<std::string> words;
-    std::string_view given = MIRVEL_EMULATOR;
-    while (!given.empty()) {
-        std::size_t end = std::min(given.find(';'), given.size());
-        if (end > 0)
-            words.emplace_back(given.substr(0, end));
-        given.remove_prefix(std::min(end + 1, given.size()));
-    }
-    return words;
-}
-
-bool IsBuiltProgram(const std::string& argument)
-{
-    return argument == MIRVEL_EXECUTABLE || argument == MIRVEL_FIND_EXECUTABLE;
-}
-
-// A preload of the target's libfaketime goes to the emulated program, which
-// qemu-user starts with the variables of QEMU_SET_ENV: the host's loader,
-// which starts the emulator, cannot load it.
-std::string ForEmulator(const std::string& variable)
-{
-    if (!Emulator().empty() && variable.rfind("LD_PRELOAD=", 0) == 0)
-        return "QEMU_SET_ENV=" + variable;
-    return variable;
-}
-
 } // namespace
-
-const std::vector<std::string>& Emulator()
-{
-    static const std::vector<std::string> words = EmulatorWords();
-    return words;
-}
-
-std::string EmulatorHides(const std::string& what)
-{
-    if (Emulator().empty())
-        return "";
-    return what + " would see the emulator (" + Emulator()[0] + "), not the program it runs";
-}
-
-std::vector<std::string> ThroughEmulator(const std::vector<std::string>& command)
-{
-    std::vector<std::string> through;
-    for (const std::string& argument : command) {
-        if (IsBuiltProgram(argument))
-            through.insert(through.end(), Emulator().begin(), Emulator().end());
-        through.push_back(ForEmulator(argument));
-    }
-    return through;
-}
-
-void ExecProgram(const std::vector<std::string>& command, const std::vector<std::string>* environment)
-{
-    std::vector<std::string> arguments = ThroughEmulator(command), variables;
-    std::vector<char*> argv, envp;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    if (environment != nullptr) {
-        for (const auto& variable : *environment)
-            variables.push_back(ForEmulator(variable));
-        for (const auto& variable : variables)
-            envp.push_back(const_cast<char*>(variable.c_str()));
-        envp.push_back(nullptr);
-    }
-    execve(argv[0], argv.data(), environment != nullptr ? envp.data() : environ);
-    _exit(127);
-}
 
 std::string TsvColumns(const std::string& tsv, const std::vector<std::string>& wanted)
 {
@@ -228,7 +155,7 @@ ProcessResult RunProgram(const ProcessOptions& options)
     for (const auto& variable : options.environment) {
         std::string name = variable.substr(0, variable.find('=') + 1);
         std::erase_if(environment, [&](const std::string& old) { return old.rfind(name, 0) == 0; });
-        environment.push_back(ForEmulator(variable));
+        environment.push_back(VariableForEmulator(variable));
     }
     const std::vector<std::string> arguments = ThroughEmulator(options.arguments);
     std::vector<char*> argv, envp;

@@ -78,6 +78,10 @@ std::string EmulatorHides(const std::string& what);
 // Every start of a program (RunProgram, ExecProgram) goes through this.
 std::vector<std::string> ThroughEmulator(const std::vector<std::string>& command);
 
+// The variable as the emulated program must be given it: a preload goes
+// to the emulator's guest, not to the emulator.
+std::string VariableForEmulator(const std::string& variable);
+
 // Replaces the process (a forked child) with command, through the emulator
 // where it needs one, with environment (NAME=value) or the current one.
 [[noreturn]] void ExecProgram(
