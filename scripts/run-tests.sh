@@ -28,7 +28,7 @@ for target in arm-linux-gnueabihf:armhf:qemu-arm aarch64-linux-gnu:arm64:qemu-aa
     triple=${target%%:*} rest=${target#*:}
     arch=${rest%%:*} emulator=${rest#*:}
     if command -v "$triple-g++" >/dev/null 2>&1 && command -v "$emulator" >/dev/null 2>&1 &&
-        dpkg-query -W -f='${Status}' "libfmt-dev:$arch" "libgtest-dev:$arch" 2>/dev/null |
+        dpkg-query -W -f='${Status}\n' "libfmt-dev:$arch" "libgtest-dev:$arch" 2>/dev/null |
         grep -c "install ok installed" | grep -qx 2; then
         run_suite "build-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/$triple.cmake" -DCMAKE_BUILD_TYPE=Release
         cross_builds="$cross_builds build-$arch:$emulator"
