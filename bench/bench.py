@@ -14,9 +14,17 @@ each the quickest of interleaved rounds, then the hostile inputs (a 100 MB
 line from a pipe, a 20 KB word on a 2 MB line, 10,000 stars, an unfinished
 run as CSV, --duplicates with every entry twice, /dev/zero) with their marks.
 
+How mirvel-find's cost grows (--scaling): inputs built to cost out of
+proportion, each at one size and at four times it (--duplicates on keys of
+one hash, many words, long star runs, every entry a run of its own), four
+times the input at most six times the time, and memory that does not grow
+with the number of runs. --compare PROGRAM measures another mirvel-find the
+same way, without marks.
+
     python3 bench/bench.py                 # mirvel: 1,000, 10,000 and 100,000 files
     python3 bench/bench.py --image         # mirvel: a full 1.44 MB diskette image
     python3 bench/bench.py --find          # mirvel-find: 10,000 and 1,000,000 entries
+    python3 bench/bench.py --scaling       # mirvel-find: how its cost grows
     python3 bench/bench.py --smoke         # all, small and once: keeps them working
 
 Each exits 1 when a mark is missed (never under --smoke). --built DIR uses
@@ -32,6 +40,7 @@ import time
 
 import find_bench
 import image_bench
+import scaling_bench
 from bench_common import ROOT, least_peak_memory_kib, machine, programs, remove, run
 
 
@@ -148,6 +157,8 @@ def main():
     parser.add_argument("--data", default=os.path.join(ROOT, "build-bench", "data"))
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--built", help="a build directory whose programs to measure, as they are")
+    parser.add_argument("--scaling", action="store_true", help="how mirvel-find's cost grows with its input")
+    parser.add_argument("--compare", help="with --scaling: another mirvel-find, measured without marks")
     parser.add_argument("--smoke", action="store_true", help="every benchmark, small, one round, no marks checked")
     parser.add_argument("--against", help="another mirvel-find whose queries to time in the same rounds")
     options = parser.parse_args()
@@ -156,10 +167,15 @@ def main():
     os.makedirs(options.data, exist_ok=True)
     print("Machine: %s" % machine())
     failures = []
-    if options.smoke or not (options.find or options.image):
+    if options.smoke or not (options.find or options.image or options.scaling):
         failures += disk_benchmark(binaries, options)
     if options.smoke or options.image:
         failures += image_bench.run_benchmark(binaries, options.data, options.rounds, options.smoke)
+    if options.smoke or options.scaling:
+        failures += scaling_bench.run(binaries["mirvel-find"], options.data, 1 if options.smoke else 5, options.smoke)
+        if options.compare:
+            print("\nThe same for %s (no marks):" % options.compare)
+            scaling_bench.run(options.compare, options.data, 1 if options.smoke else 3, options.smoke, marks=False)
     if options.smoke or options.find:
         sizes = [5000] if options.smoke else [int(size) for size in (options.sizes or "10000,1000000").split(",")]
         failures += find_bench.run(binaries, options.data, sizes, 1 if options.smoke else options.rounds,

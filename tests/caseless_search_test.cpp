@@ -165,6 +165,9 @@ TEST_P(CaselessSearchTest, StaysRightWhenCandidatesPileUp)
         {"triples, found at the end", "AABAABAABAABAABAABAABAABAABAABAABAAB", triples + "aabaab"},
         {"triples, found one byte on", "ABAABAABAABAABAABAABAABAABAABAABAAB", triples + "aabaab"},
         {"a long literal, found at the end", repeated("AB", 100, "", 1), long_pairs + repeated("ab", 100, "", 1)},
+        // The failures pile up at the fifth candidate; the match stands
+        // twelve bytes after it, less than the literal's length.
+        {"found soon after the turn", repeated("AE", 30, "AA", 1), repeated("AE", 40, "AA", 1)},
     };
     for (const Case& c : cases) {
         ExpectFinds(c.literal, c.text, 0, c.what);

@@ -119,9 +119,10 @@ TEST(CatalogueLine, EntriesSplitIntoFieldsByMeaning)
     }
 }
 
-// Where --subject looks: a mail entry's text from column 53 on, since a
-// short header moves the subject left; a JAS entry's text after its marker,
-// whose blanks are the marker's and not the subject's.
+// Where --subject looks: a mail entry's text from column 53 on where the
+// date stands in its place with a blank after it, else from column 37 on,
+// since a short header moves the subject left; a JAS entry's text after
+// its marker, whose blanks are the marker's and not the subject's.
 TEST(CatalogueLine, WhereTheSubjectIsLookedFor)
 {
     const struct {
@@ -131,6 +132,18 @@ TEST(CatalogueLine, WhereTheSubjectIsLookedFor)
     } cases[] = {
         {"mail", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten", "711 AMSBahndaten"},
         {"mail, short header", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 Bahndaten", "Bahndaten"},
+        {"mail, header ending in the date", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93Bahndaten",
+            "QQ2CD  06.08.93Bahndaten"},
+        {"mail, header ending in the sender", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CDBahndaten fuer August",
+            "QQ2CDBahndaten fuer August"},
+        {"mail, five-digit disk, header ending in the date",
+            "10012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93Bahndaten", "QQ2CD  06.08.93Bahndaten"},
+        {"mail, five-digit disk", "10012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten",
+            "711 AMSBahndaten"},
+        {"mail, a day that does not exist in its place", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  31.02.93 Text",
+            "Text"},
+        {"mail, no date shape", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08:93 Text", "QQ2CD  06.08:93 Text"},
+        {"mail, ends after the date", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93", "QQ2CD  06.08.93"},
         {"jas", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> Keplerdaten", "Keplerdaten"},
         {"jas, empty subject", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> ", ""},
         {"jas, blanks stripped", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS>", ""},
@@ -245,7 +258,8 @@ TEST(CatalogueLine, TrailingBlanksOfAnyCountAreDropped)
 // byte-by-byte one does.
 TEST(Cp437, TextsOfEveryLengthBecomeUtf8ByteForByte)
 {
-    for (const char odd : {'\0', '\x84', '\x7F', '\x1B'}) {
+    // 0x1F and 0x7F stand just outside printable ASCII on either side.
+    for (const char odd : {'\0', '\x84', '\x7F', '\x1B', '\x1F', '\x80'}) {
         for (std::size_t length = 0; length <= 40; ++length) {
             for (std::size_t at = 0; at <= length; ++at) {
                 std::string text;

@@ -72,6 +72,8 @@ TEST(FindOptions, BadValuesAreErrorsNamingTheOptionAndTheValue)
         {{"--since", "31.02.93"}, "--since '31.02.93'"},
         {{"--until", "2026-02-30"}, "--until '2026-02-30'"},
         {{"--since", "1993-8-6"}, "--since '1993-8-6'"},
+        {{"--since", "2024-01-1x"}, "--since '2024-01-1x'"},
+        {{"--until", "2024-0x-11"}, "--until '2024-0x-11'"},
         {{"--since", "yesterday"}, "--since 'yesterday'"},
         {{"--kind", "letter"}, "--kind"},
         {{"--kind", ""}, "--kind '': an empty value"},

@@ -1,7 +1,7 @@
 // What mirvel-find writes, whole and byte for byte: the default table of a
 // small catalogue, one field full of separators and escapes through every
-// format and read back by real parsers, the exit status of --count, and
-// colour where it belongs and nowhere else.
+// format and read back by real parsers, the exit status of --count,
+// colour where it belongs and nowhere else, and a reader that stops early.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -192,6 +192,36 @@ TEST_F(FindOutputTest, ColourMarksTheMatchInTheTableOnly)
     EXPECT_NE(OnTerminal({"-c", catalogue, "ao-13"}, "").find(marked), std::string::npos) << "NO_COLOR empty";
     EXPECT_EQ(OnTerminal({"-c", catalogue, "ao-13"}, "1").find('\x1B'), std::string::npos) << "NO_COLOR set";
     EXPECT_EQ(OnTerminal({"-c", catalogue, "--format", "tsv", "ao-13"}, nullptr).find('\x1B'), std::string::npos);
+}
+
+// A reader that closes the pipe early ends mirvel-find by SIGPIPE, quietly,
+// as it ends grep; where SIGPIPE is ignored, the failed write is status 2
+// with a message, like any other.
+TEST_F(FindOutputTest, AReaderThatStopsEarlyEndsTheQueryBySigpipe)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += Mail("0012", "M" + std::to_string(i) + ".TXT", "QQ2CD", "06.08.93", "Bahndaten AO-13");
+    WriteBytes(catalogue, text);
+    // The shell says how mirvel-find ended: its status, or 128 and the
+    // signal that ended it.
+    auto ended = [&](const std::string& signal_setting) {
+        ProcessOptions options;
+        options.arguments = {"/bin/bash", "-c",
+            signal_setting + " \"$0\" -c \"$1\" | head -n 1 >/dev/null; echo \"${PIPESTATUS[0]}\"",
+            MIRVEL_FIND_EXECUTABLE, catalogue};
+        return RunProgram(options);
+    };
+    ProcessOptions check;
+    check.arguments = {"/usr/bin/env", "--default-signal=PIPE", "true"};
+    if (RunProgram(check).exit_status != 0)
+        GTEST_SKIP() << "env cannot set a signal back to its default (GNU coreutils 8.31 or later)";
+    ProcessResult by_signal = ended("env --default-signal=PIPE");
+    EXPECT_EQ(by_signal.output, "141\n");
+    EXPECT_EQ(by_signal.errors, "");
+    ProcessResult ignored = ended("trap '' PIPE;");
+    EXPECT_EQ(ignored.output, "2\n");
+    EXPECT_EQ(ignored.errors, "mirvel-find: cannot write the output: Broken pipe\n");
 }
 
 } // namespace

@@ -8,6 +8,7 @@ records as `--format jsonl` writes them, and the exit status.
 """
 
 import datetime
+import re
 
 CTRL_Z = 0x1A
 CTRL_Z_WINDOW = 128
@@ -261,7 +262,11 @@ def read_entry(line):
         entry["date_text"] = cols(line, 44, 51, shift)
         entry["info"] = trimmed(cols(line, 53, 59, shift))
         entry["subject"] = line[59 + shift :]
-        entry["subject_search"] = line[52 + shift :]
+        # After a short header the subject moves left, down to column 37;
+        # only a date in its place with a blank after it rules that out.
+        date = cols(line, 44, 51, shift)
+        date_in_place = re.fullmatch(rb"\d\d\.\d\d\.\d\d", date) and line[51 + shift : 52 + shift] == b" "
+        entry["subject_search"] = line[(52 if date_in_place else 36) + shift :]
         return entry
     # Cannot be split: everything from column 19 on is the subject.
     entry["subject"] = line[18 + shift :]

@@ -119,7 +119,8 @@ TEST(Wildcards, AgreeWithTheDefinitionOnStarHeavyPatterns)
         return text;
     };
     for (int round = 0; round < 50000; ++round) {
-        std::string pattern = text_of(pattern_alphabet, random() % 16);
+        // Patterns longer than the name as well: parts that cannot fit.
+        std::string pattern = text_of(pattern_alphabet, random() % 30);
         std::string name = text_of(name_alphabet, random() % 14);
         ASSERT_EQ(MatchesWildcards(pattern, name), MatchesByDefinition(pattern, name)) << pattern << " on " << name;
     }

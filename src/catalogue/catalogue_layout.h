@@ -108,9 +108,14 @@ inline constexpr Columns JasMarkerWordColumns = {54, 58};
 // mailbox header.
 inline constexpr int MailBlankAfterTo = 27;
 inline constexpr int MailBlankAfterRoute = 36;
-// A short mailbox header moves everything after its slices left: its
-// subject may begin anywhere from this column on.
+// A short mailbox header moves everything after its slices left: after a
+// header that ends in the date its subject begins at column 52, after one
+// that ends in the sender at 42, and so on down to column 37. Where the
+// date stands in its place with the blank after it, the subject cannot
+// begin before column 53.
 inline constexpr int MailSubjectEarliest = 53;
+inline constexpr int MailShortSubjectEarliest = 37;
+inline constexpr int MailBlankAfterDate = 52;
 // The date stamp of the closing line: a weekday of two letters, a blank,
 // dd.mm.yy.
 inline constexpr std::size_t WeekdayLength = 2;

@@ -165,6 +165,18 @@ void SplitJas(const EntryLine& entry, int marker_column, EntryFields& fields)
     fields.subject_area = after;
 }
 
+// Where --subject looks in a mail entry: after the date and the blank
+// after it where they stand in their place, else from the sender's column
+// on, where a header shorter than 36 characters may have moved its
+// subject.
+int MailSubjectStart(const EntryLine& entry)
+{
+    std::size_t blank = entry.Index(layout::MailBlankAfterDate);
+    bool date_in_place = HasShortDateShape(entry.Slice(layout::MailDateColumns)) && blank < entry.line.size() &&
+        entry.line[blank] == ' ';
+    return date_in_place ? layout::MailSubjectEarliest : layout::MailShortSubjectEarliest;
+}
+
 } // namespace
 
 std::string_view EntryKindName(EntryKind kind)
@@ -191,10 +203,7 @@ LineKind ClassifyCatalogueLine(std::string_view line)
     bool weekday_known = false;
     for (std::size_t i = 0; i < WeekdayNames.size(); i += layout::WeekdayLength)
         weekday_known = weekday_known || WeekdayNames.substr(i, layout::WeekdayLength) == weekday;
-    std::string_view date = stamp.substr(layout::WeekdayLength + 1);
-    bool date_shape = stamp[layout::WeekdayLength] == ' ' && date.size() == layout::ShortDateLength;
-    for (std::size_t i = 0; date_shape && i < date.size(); ++i)
-        date_shape = i == 2 || i == 5 ? date[i] == '.' : IsAsciiDigit(date[i]);
+    bool date_shape = stamp[layout::WeekdayLength] == ' ' && HasShortDateShape(stamp.substr(layout::WeekdayLength + 1));
     return weekday_known && date_shape ? LineKind::Closing : LineKind::Other;
 }
 
@@ -245,7 +254,7 @@ EntryFields ParseEntry(std::string_view line)
             .day = ParseShortDate(date),
             .info = TrimBlanks(entry.Slice(layout::MailInfoColumns)),
             .subject = TrimBlanks(entry.Slice(layout::SubjectColumns)),
-            .subject_area = entry.Slice({layout::MailSubjectEarliest, 0})};
+            .subject_area = entry.Slice({MailSubjectStart(entry), 0})};
     }
     // A line that fits no layout: nothing of it is lost.
     EntryFields fields;

@@ -28,7 +28,9 @@ struct EntryFields {
     std::string_view info;    // a mail header's extra piece (columns 53-59)
     std::string_view subject; // the free text
     // Where --subject looks: the subject, and for mail everything from
-    // column 53 on, since a short header moves the subject left.
+    // column 53 on where the date stands in its place with a blank after
+    // it, else from column 37 on, since a short header moves the subject
+    // left.
     std::string_view subject_area;
 };
 

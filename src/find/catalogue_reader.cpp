@@ -303,6 +303,21 @@ void KeepLine(CatalogueReader& reader, std::string_view line)
     reader.kept_lines.push_back('\n');
 }
 
+std::uint64_t TextStart(const CatalogueReader& reader) { return reader.regular ? reader.start : 0; }
+
+std::string_view TextAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer)
+{
+    if (!reader.regular) {
+        std::string_view kept = reader.kept_lines;
+        return offset < kept.size() ? kept.substr(static_cast<std::size_t>(offset), size) : std::string_view {};
+    }
+    if (offset >= reader.end)
+        return {};
+    buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - offset)));
+    buffer.resize(ReadAt(reader, buffer.data(), buffer.size(), offset));
+    return buffer;
+}
+
 std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::string& buffer)
 {
     std::string_view line;

@@ -56,6 +56,14 @@ void ReadCatalogueText(
 // On the first pass over a stream kept for later passes: one line of it.
 void KeepLine(CatalogueReader& reader, std::string_view line);
 
+// Where the text of a pass begins: its offsets count from there.
+std::uint64_t TextStart(const CatalogueReader& reader);
+
+// At most size bytes of the text of the last pass from offset on; empty at
+// its end. A stream's kept lines are handed as they are, a file's bytes are
+// read into buffer: a reading apart from the pass in progress.
+std::string_view TextAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer);
+
 // The line that begins at offset in the text of the last pass, without its
 // end. buffer holds it where it must be read. A read that fails stops the
 // query with the reason.

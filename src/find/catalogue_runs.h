@@ -6,13 +6,18 @@
 // so a new run begins at an entry whose disk differs from the entry before
 // it, and at an entry whose line is, byte for byte, its run's first line.
 // Only the last run before a closing line is finished by it.
+//
+// What a query keeps of the runs is a few values for each disk number,
+// however many runs the catalogue holds: a disk's latest run is known by
+// where it begins (the number of entry lines before it), which a later
+// pass counts again. A catalogue rewritten between the passes then only
+// gives other answers, never a look outside what was learnt.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "text/calendar_date.h"
 
@@ -30,39 +35,33 @@ std::size_t RunOfEntry(RunSplitter& splitter, std::string_view line, unsigned di
 // A closing line: the next entry begins a new run.
 void EndRuns(RunSplitter& splitter);
 
-// Eight bytes a run: a catalogue of runs of one entry each stays small.
-struct RunRecord {
-    std::uint32_t disk : 24 = 0;    // five digits at most
-    std::uint32_t finished : 1 = 0; // ended by its closing line
-    std::uint16_t year = 0;         // with month and day the run's date; year 0: none
-    std::uint8_t month = 0;
-    std::uint8_t day = 0;
-};
-static_assert(sizeof(RunRecord) == 8);
-
 struct DiskRuns {
-    std::size_t runs = 0;   // stopped ones included
-    std::size_t latest = 0; // its last finished run, else its last run
+    std::size_t runs = 0;           // stopped ones included
+    std::uint64_t latest_start = 0; // its latest run: the entry lines before its first
+    CalendarDate latest_date;       // none for a stopped or unfinished run
+    bool finished_seen = false;     // one of its runs was ended by its closing line
 };
 
 // What a first pass over the catalogue learns.
 struct CatalogueRuns {
-    std::size_t entries = 0; // entry lines, in every run
-    std::vector<RunRecord> runs;
+    std::uint64_t entries = 0; // entry lines, in every run
     std::unordered_map<unsigned, DiskRuns> disks;
 };
 
 struct RunLearner {
     RunSplitter splitter;
     CatalogueRuns learnt;
-    std::size_t first_unclosed = 0; // the first run since the last closing line
+    // The run begun last, while its end is not known.
+    bool open = false;
+    unsigned open_disk = 0;
+    std::uint64_t open_start = 0;
 };
 
 void LearnEntry(RunLearner& learner, std::string_view line, unsigned disk);
 void LearnClosingLine(RunLearner& learner, const CalendarDate& date);
-// The runs, with each disk's count and latest run.
+// Each disk's count of runs and its latest run.
 CatalogueRuns FinishLearning(RunLearner& learner);
 
-bool IsLatestRun(const CatalogueRuns& runs, std::size_t run);
-// The date of a finished run whose date exists; none otherwise.
-CalendarDate RunDate(const CatalogueRuns& runs, std::size_t run);
+// True when the run that begins after start entry lines is its disk's
+// latest; false for a disk the first pass did not see.
+bool IsLatestRun(const CatalogueRuns& runs, unsigned disk, std::uint64_t start);

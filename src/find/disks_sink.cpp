@@ -17,11 +17,15 @@ void ShowDisks(
     for (auto& [disk, row] : sink.rows) {
         if (sink.shown++ == 0)
             printer.disk_header(output);
-        const DiskRuns& disk_runs = runs.disks.at(disk);
+        // Only entries of a disk's latest run come here, so the first pass
+        // saw the disk; a catalogue changed since then shows its rows bare.
+        auto disk_runs = runs.disks.find(disk);
         row.catalogue = catalogue;
         row.disk = disk;
-        row.runs = disk_runs.runs;
-        row.last_run_date = RunDate(runs, disk_runs.latest);
+        if (disk_runs != runs.disks.end()) {
+            row.runs = disk_runs->second.runs;
+            row.last_run_date = disk_runs->second.latest_date;
+        }
         printer.disk(output, row);
         FlushWhenFull(output);
     }

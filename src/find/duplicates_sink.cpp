@@ -19,12 +19,15 @@ struct Key {
 
 Key KeyOf(const EntryFields& fields) { return {fields.kind, fields.from, fields.to, fields.date, fields.subject}; }
 
-std::uint64_t HashOf(const Key& key)
+// Keyed afresh for each run: keys built to share a hash would make a
+// bucket of them, which is sorted out in time quadratic in its size.
+std::uint64_t HashOf(const Key& key, const HashKey& hash_key)
 {
-    std::uint64_t hash = static_cast<std::uint64_t>(key.kind);
+    KeyedHasher hasher = StartHash(hash_key);
+    HashByte(hasher, static_cast<unsigned char>(key.kind));
     for (std::string_view part : {key.from, key.to, key.date, key.subject})
-        hash = (hash * 1000003) ^ std::hash<std::string_view> {}(part);
-    return hash;
+        HashText(hasher, part);
+    return FinishHash(hasher);
 }
 
 // A disk is a disk of its catalogue.
@@ -104,7 +107,7 @@ void DropCatalogue(DuplicatesSink& sink) { sink.entries.resize(sink.catalogues.b
 
 void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry)
 {
-    sink.entries.push_back({.key_hash = HashOf(KeyOf(entry.fields)) & ~Placed,
+    sink.entries.push_back({.key_hash = HashOf(KeyOf(entry.fields), sink.hash_key) & ~Placed,
         .position = sink.catalogues.back().first_position + entry.offset,
         .number = entry.number,
         .catalogue = static_cast<std::uint32_t>(sink.catalogues.size() - 1),

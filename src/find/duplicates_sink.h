@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "find/keyed_hash.h"
 #include "find/matched_entry.h"
 #include "find/printer.h"
 
@@ -32,7 +33,8 @@ struct DuplicatesSink {
         std::uint64_t first_position = 0; // of its text, where offset 0 stands
         std::size_t first_entry = 0;
     };
-    std::vector<Catalogue> catalogues; // in the order read; the last is read now
+    std::vector<Catalogue> catalogues;  // in the order read; the last is read now
+    HashKey hash_key = RandomHashKey(); // the hash's key, drawn afresh for each run
 };
 
 // The line at an offset of a catalogue's text (the catalogue by its number

@@ -20,6 +20,7 @@
 #include "find/find_failure.h"
 #include "find/find_settings.h"
 #include "find/line_scanner.h"
+#include "find/run_follower.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ struct OtherLines {
     std::uint64_t count = 0;
     std::uint64_t first = 0;
 };
+
+// The formats for scripts show each entry's run date; the table and
+// --count do not.
+bool ShowsRunDates(const FindSettings& settings) { return !settings.count && settings.format != OutputFormat::Table; }
 
 void ScanCatalogue(CatalogueReader& reader, std::string_view literal, ScannedLines lines, const LineVisitor& visit)
 {
@@ -58,20 +63,23 @@ CatalogueRuns LearnRuns(CatalogueReader& reader)
 }
 
 // The pass that shows: every entry that meets the query goes to the sink.
-// With runs known, each entry carries its run, and where only latest runs
-// count the others are passed over.
+// With runs known, each entry carries its run's date where that is shown,
+// and where only latest runs count the others are passed over.
 template <typename Sink>
 void ReadEntries(
     CatalogueReader& reader, const FindSettings& settings, const CatalogueRuns* runs, Sink& sink, OtherLines& others)
 {
     const bool only_latest_runs = settings.latest || settings.mode == FindMode::Disks;
-    RunSplitter splitter;
+    std::optional<RunFollower> follower;
+    if (runs != nullptr)
+        follower = FollowRuns(*runs, reader, ShowsRunDates(settings));
     // Without runs, an entry that lacks the literal is nothing to this pass.
     ScannedLines lines = runs == nullptr ? ScannedLines::SkipEntriesWithoutLiteral : ScannedLines::Every;
     ScanCatalogue(reader, RequiredLiteral(settings.query), lines, [&](const ScannedLine& line) {
         LineKind kind = line.too_long ? LineKind::Other : ClassifyCatalogueLine(line.bytes);
         if (kind == LineKind::Closing) {
-            EndRuns(splitter);
+            if (follower)
+                FollowClosingLine(*follower);
             return;
         }
         if (kind == LineKind::Other) {
@@ -79,12 +87,8 @@ void ReadEntries(
                 others.first = line.number;
             return;
         }
-        std::size_t run = 0;
-        if (runs != nullptr) {
-            run = RunOfEntry(splitter, line.bytes, EntryDisk(line.bytes));
-            if (only_latest_runs && !IsLatestRun(*runs, run))
-                return;
-        }
+        if (follower && !FollowEntry(*follower, line.bytes, EntryDisk(line.bytes), line.offset) && only_latest_runs)
+            return;
         if (!line.may_match)
             return;
         EntryFields fields = ParseEntry(line.bytes);
@@ -95,8 +99,7 @@ void ReadEntries(
                 .fields = fields,
                 .number = line.number,
                 .offset = line.offset,
-                .run = run,
-                .run_date = runs != nullptr ? RunDate(*runs, run) : CalendarDate {}});
+                .run_date = follower ? RunDateOfEntry(*follower) : CalendarDate {}});
     });
 }
 
@@ -214,8 +217,7 @@ int Run(int argc, char** argv)
     // Runs are learnt first where the answer depends on them: the latest
     // runs, the disks' runs, or the run dates that the formats for scripts
     // show.
-    const bool needs_runs = settings.latest || settings.mode != FindMode::Entries ||
-        (!settings.count && settings.format != OutputFormat::Table);
+    const bool needs_runs = settings.latest || settings.mode != FindMode::Entries || ShowsRunDates(settings);
     // With one catalogue, the answers do not name it, as grep names no file.
     if (settings.catalogues.size() > 1) {
         for (const CatalogueSource& source : settings.catalogues)

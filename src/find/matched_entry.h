@@ -11,6 +11,5 @@ struct MatchedEntry {
     const EntryFields& fields;
     std::uint64_t number = 0; // its line number, from 1
     std::uint64_t offset = 0; // where its line begins in the text read
-    std::size_t run = 0;      // its run, where runs are known
     CalendarDate run_date;    // none for a stopped or unfinished run
 };

@@ -1,6 +1,7 @@
 #include "find/query.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "text/text_helpers.h"
 #include "text/wildcards.h"
@@ -32,13 +33,53 @@ bool HasAddresses(EntryKind kind) { return kind != EntryKind::Cluster; }
 
 int DateSerialOf(const CalendarDate& date) { return DateSerial(date); }
 
+// Up to this many words, each is looked for on its own, a quicker search
+// than the set's; more are looked for all at once.
+constexpr std::size_t WordsSearchedApart = 8;
+
+// A run of stars matches what one star matches.
+void CollapseStars(std::optional<std::string>& pattern)
+{
+    if (!pattern)
+        return;
+    auto stars = [](char a, char b) { return a == '*' && b == '*'; };
+    pattern->erase(std::unique(pattern->begin(), pattern->end(), stars), pattern->end());
+}
+
+// The words in the order given, each once; sorted to find the repeats,
+// which no words can make slow.
+void FoldRepeatedWords(std::vector<std::string>& words)
+{
+    std::vector<std::size_t> order(words.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
+    std::vector<bool> repeated(words.size(), false);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        repeated[order[i]] = words[order[i]] == words[order[i - 1]];
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (repeated[i])
+            continue;
+        if (kept != i)
+            words[kept] = std::move(words[i]);
+        ++kept;
+    }
+    words.resize(kept);
+}
+
 } // namespace
 
 void PrepareSearches(Query& query)
 {
+    for (std::optional<std::string>* pattern : {&query.from, &query.to, &query.route, &query.name})
+        CollapseStars(*pattern);
+    FoldRepeatedWords(query.words);
     query.word_searches.clear();
     for (const std::string& word : query.words)
         query.word_searches.push_back(MakeCaselessSearch(word));
+    query.word_set.reset();
+    if (query.words.size() > WordsSearchedApart)
+        query.word_set = MakeWordSet(query.words);
     if (query.subject)
         query.subject_search = MakeCaselessSearch(*query.subject);
 }
@@ -62,6 +103,8 @@ bool EntryMatches(const Query& query, std::string_view line, const EntryFields& 
     }
     if (query.subject_search && !Contains(*query.subject_search, fields.subject_area))
         return false;
+    if (query.word_set)
+        return HoldsEveryWord(*query.word_set, line);
     for (const CaselessSearch& word : query.word_searches) {
         if (!Contains(word, line))
             return false;
@@ -102,8 +145,16 @@ void MarkMatches(const Query& query, MarkedField field, std::string_view text, s
     };
     if (field == MarkedField::Subject && query.subject_search)
         mark_all(*query.subject_search, query.subject->size());
-    for (std::size_t i = 0; i < query.word_searches.size(); ++i)
-        mark_all(query.word_searches[i], query.words[i].size());
+    if (query.word_set) {
+        // Only the words the text holds are looked for one by one.
+        std::vector<std::size_t> held;
+        WordsHeld(*query.word_set, text, held);
+        for (std::size_t i : held)
+            mark_all(query.word_searches[i], query.words[i].size());
+    } else {
+        for (std::size_t i = 0; i < query.word_searches.size(); ++i)
+            mark_all(query.word_searches[i], query.words[i].size());
+    }
     if (spans.size() < 2)
         return;
     // In order, overlapping ones joined.

@@ -8,6 +8,7 @@
 
 #include "find/caseless_search.h"
 #include "find/catalogue_line.h"
+#include "find/word_set.h"
 
 struct Query {
     // Code page 437, upper-cased the way mirvel upper-cases.
@@ -24,12 +25,15 @@ struct Query {
     // On the entry's date, when it has one.
     std::optional<CalendarDate> since;
     std::optional<CalendarDate> until;
-    // The searches for words and subject, made once.
+    // The searches for words and subject, made once; many words are
+    // looked for all at once.
     std::vector<CaselessSearch> word_searches;
+    std::optional<WordSet> word_set;
     std::optional<CaselessSearch> subject_search;
 };
 
-// Makes the searches of the words and the subject.
+// Makes the searches of the words and the subject, once: a word given
+// twice is looked for once, and a run of stars in a pattern is one star.
 void PrepareSearches(Query& query);
 
 // True when the entry meets every condition of the query.

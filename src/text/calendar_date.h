@@ -31,13 +31,20 @@ constexpr bool IsRealDate(const CalendarDate& date) { return IsRealDate(date.yea
 // A number that orders dates as the calendar does.
 constexpr int DateSerial(const CalendarDate& date) { return (date.year * 100 + date.month) * 100 + date.day; }
 
+// True for a text of the shape "dd.mm.yy": digits, dots between, whatever
+// day they name.
+constexpr bool HasShortDateShape(std::string_view text)
+{
+    auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+    return text.size() == 8 && digit(0) && digit(1) && text[2] == '.' && digit(3) && digit(4) && text[5] == '.' &&
+        digit(6) && digit(7);
+}
+
 // "dd.mm.yy" as a date: years 80 to 99 are 19xx, 00 to 79 are 20xx. A text
 // of another shape, or a day that does not exist, is no date (year 0).
 constexpr CalendarDate ParseShortDate(std::string_view text)
 {
-    auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
-    if (text.size() != 8 || !digit(0) || !digit(1) || text[2] != '.' || !digit(3) || !digit(4) || text[5] != '.' ||
-        !digit(6) || !digit(7))
+    if (!HasShortDateShape(text))
         return {};
     auto number = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
     int year = number(6);

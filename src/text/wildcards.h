@@ -29,6 +29,10 @@ constexpr bool PieceMatchesAt(std::string_view piece, std::string_view name, std
 template <typename Fold>
 constexpr std::size_t FindPiece(std::string_view piece, std::string_view name, std::size_t from, Fold fold)
 {
+    // A piece longer than what is left is not looked at, let alone
+    // factored: a long pattern costs nothing on each short name.
+    if (from > name.size() || piece.size() > name.size() - from)
+        return std::string_view::npos;
     if (piece.find('?') == std::string_view::npos)
         return TwoWayFind(piece, FactorNeedle(piece), name, from, fold);
     for (std::size_t at = from; at <= name.size() && name.size() - at >= piece.size(); ++at) {
@@ -52,10 +56,21 @@ template <typename Fold>
 constexpr bool MatchesWildcards(std::string_view pattern, std::string_view name, Fold fold)
 {
     constexpr std::size_t none = std::string_view::npos;
-    const std::size_t first_star = pattern.find('*');
+    // The stars are looked for no further into the pattern than the name
+    // is long: a part before the first or after the last that is longer
+    // than the name cannot match it, and a long pattern costs no more on
+    // each name than the name's own length.
+    // (Views are made by hand here and below: substr could throw, which
+    // mirvel's code may not.)
+    const std::size_t window = pattern.size() > name.size() ? name.size() + 1 : pattern.size();
+    const std::size_t first_star = std::string_view(pattern.data(), window).find('*');
     if (first_star == none)
         return pattern.size() == name.size() && wildcards::PieceMatchesAt(pattern, name, 0, fold);
-    const std::size_t last_star = pattern.rfind('*');
+    const std::size_t tail_window = pattern.size() - window;
+    const std::size_t last_in_window = std::string_view(pattern.data() + tail_window, window).rfind('*');
+    if (last_in_window == none)
+        return false;
+    const std::size_t last_star = tail_window + last_in_window;
     const std::string_view head(pattern.data(), first_star);
     const std::string_view tail(pattern.data() + last_star + 1, pattern.size() - last_star - 1);
     if (head.size() + tail.size() > name.size())
@@ -73,8 +88,17 @@ constexpr bool MatchesWildcards(std::string_view pattern, std::string_view name,
             ++begin;
             continue;
         }
-        const std::size_t star = pattern.find('*', begin);
-        const std::string_view piece(pattern.data() + begin, star - begin);
+        // The piece must fit in what is left of the name: its end is
+        // looked for no further, so a long pattern costs no more on each
+        // name than the name's own length.
+        const std::size_t room = before_tail.size() - at;
+        const std::size_t rest = pattern.size() - begin;
+        const std::size_t piece_end =
+            std::string_view(pattern.data() + begin, rest < room + 1 ? rest : room + 1).find('*');
+        if (piece_end == none)
+            return false;
+        const std::size_t star = begin + piece_end;
+        const std::string_view piece(pattern.data() + begin, piece_end);
         const std::size_t found = wildcards::FindPiece(piece, before_tail, at, fold);
         if (found == none)
             return false;

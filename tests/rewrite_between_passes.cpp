@@ -1,0 +1,59 @@
+// Preloaded into mirvel-find by the tests of a catalogue that changes
+// while it is read: the second time the catalogue is mapped from its start
+// (the second pass begins), it is first rewritten in place, the way
+// "cp other catalogue" does (truncated, then written), with the bytes of
+// MIRVEL_TEST_REWRITE_WITH. MIRVEL_TEST_REWRITE_FILE names the catalogue;
+// MIRVEL_TEST_REWRITE_DONE, when set, names a file made once it happened.
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+using MapCall = void* (*)(void*, size_t, int, int, int, off_t);
+
+// Looked up while the library loads, so that no mapping waits for it.
+MapCall real_mmap = nullptr;
+
+__attribute__((constructor)) void FindRealMmap() { real_mmap = reinterpret_cast<MapCall>(dlsym(RTLD_NEXT, "mmap")); }
+
+bool IsCatalogue(int fd, const char* path)
+{
+    struct stat mapped, named;
+    return fstat(fd, &mapped) == 0 && stat(path, &named) == 0 && mapped.st_dev == named.st_dev &&
+        mapped.st_ino == named.st_ino;
+}
+
+void Rewrite(const char* path, const char* with)
+{
+    int from = open(with, O_RDONLY | O_CLOEXEC);
+    int to = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    char buffer[1 << 16];
+    ssize_t got;
+    while (from >= 0 && to >= 0 && (got = read(from, buffer, sizeof buffer)) > 0) {
+        if (write(to, buffer, static_cast<size_t>(got)) != got)
+            break;
+    }
+    close(from);
+    close(to);
+    if (const char* done = getenv("MIRVEL_TEST_REWRITE_DONE"))
+        close(open(done, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+}
+
+} // namespace
+
+extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
+{
+    static int starts_mapped = 0;
+    const char* path = getenv("MIRVEL_TEST_REWRITE_FILE");
+    const char* with = getenv("MIRVEL_TEST_REWRITE_WITH");
+    if (fd >= 0 && offset == 0 && path != nullptr && with != nullptr && IsCatalogue(fd, path) && ++starts_mapped == 2)
+        Rewrite(path, with);
+    if (real_mmap != nullptr)
+        return real_mmap(address, length, protection, flags, fd, offset);
+    return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+}
