@@ -201,7 +201,7 @@ TEST_F(FindOutputTest, AReaderThatStopsEarlyEndsTheQueryBySigpipe)
 {
     std::string text;
     for (int i = 0; i < 20000; ++i)
-        text += Mail("0012", "M" + std::to_string(i) + ".TXT", "QQ2CD", "06.08.93", "Bahndaten AO-13");
+        text += Mail("0012", MessageName(i), "QQ2CD", "06.08.93", "Bahndaten AO-13");
     WriteBytes(catalogue, text);
     // The shell says how mirvel-find ended: its status, or 128 and the
     // signal that ended it.

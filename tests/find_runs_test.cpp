@@ -34,16 +34,6 @@ std::string Mail(int disk, const std::string& name, const std::string& subject =
     return head + std::string("QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMS") + subject + "\r\n";
 }
 
-// "M<number>.TXT", built by appending: GCC 12 at -O3 takes a literal put
-// before a new string for an overlapping copy and warns (-Wrestrict).
-std::string MessageName(int number)
-{
-    std::string name = "M";
-    name += std::to_string(number);
-    name += ".TXT";
-    return name;
-}
-
 std::string Closing(const std::string& date = "05.08.93") { return "----- Do " + date + " -----\r\n"; }
 
 TEST(FindRuns, StoppedRunsLatestRunsAndDisks)

@@ -128,6 +128,17 @@ std::vector<std::string> AsUnprivilegedUser(
 // Why AsUnprivilegedUser cannot work here (root without setpriv), or empty.
 std::string UnprivilegedUserMissing();
 
+// "M<number>.TXT", built by appending: GCC 12 at -O3 takes a literal put
+// before a new string for an overlapping copy and warns (-Wrestrict), so
+// the tests build such strings by appending.
+inline std::string MessageName(int number)
+{
+    std::string name = "M";
+    name += std::to_string(number);
+    name += ".TXT";
+    return name;
+}
+
 // The first two lines of a source file, each with its line end.
 std::string Lines(const std::string& first, const std::string& second);
 
