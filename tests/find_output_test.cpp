@@ -208,8 +208,8 @@ TEST_F(FindOutputTest, AReaderThatStopsEarlyEndsTheQueryBySigpipe)
     auto ended = [&](const std::string& signal_setting) {
         ProcessOptions options;
         options.arguments = {"/bin/bash", "-c",
-            signal_setting + " \"$0\" -c \"$1\" | head -n 1 >/dev/null; echo \"${PIPESTATUS[0]}\"",
-            MIRVEL_FIND_EXECUTABLE, catalogue};
+            signal_setting + " \"$@\" -c \"$0\" | head -n 1 >/dev/null; echo \"${PIPESTATUS[0]}\"", catalogue,
+            MIRVEL_FIND_EXECUTABLE};
         return RunProgram(options);
     };
     ProcessOptions check;
