@@ -10,7 +10,8 @@ mirvel on a full 1.44 MB diskette image (--image), read directly, against
 copying it out with mcopy -s and cataloguing the copy.
 
 mirvel-find (--find) against rg, grep, iconv and wc on a generated catalogue,
-each the quickest of interleaved rounds, then the hostile inputs (a 100 MB
+each the quickest of interleaved rounds, every format into a file and into
+a pipe against iconv into the same, then the hostile inputs (a 100 MB
 line from a pipe, a 20 KB word on a 2 MB line, 10,000 stars, an unfinished
 run as CSV, --duplicates with every entry twice, /dev/zero) with their marks.
 

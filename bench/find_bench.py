@@ -6,6 +6,9 @@ disks catalogued twice), and one entry in a thousand holds a rare word in
 its subject. Every program writes its answer to a file: GNU grep stops at
 its first match when its output is /dev/null.
 
+Then every format (the table, TSV, CSV, JSON Lines) into a file and into a
+pipe that cat drains, interleaved with iconv into the same kind of output.
+
 Then the inputs that once cost time or memory out of all proportion, each
 with its mark: a line of 100 MB from a pipe and from a file, a 20 KB word on
 a 2 MB line, patterns of 10,000 stars, an unfinished run of a million
@@ -316,6 +319,79 @@ def speed(find, catalogue, output, rounds, smoke, against=None):
     return failures
 
 
+FORMATS = ["table", "tsv", "csv", "jsonl"]
+# What each format may take, as a multiple of the table into the same kind
+# of output (they write more bytes); None: shown, no mark.
+FORMAT_MARKS = {"table": None, "tsv": None, "csv": 1.5, "jsonl": 1.5}
+
+
+def piped(command, output):
+    """Runs command into a pipe that cat drains into output; both must end."""
+    remove(output)
+    start = time.perf_counter()
+    with open(output, "wb") as out:
+        writer = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limited)
+        reader = subprocess.Popen(["cat"], stdin=writer.stdout, stdout=out)
+        writer.stdout.close()
+        errors = writer.stderr.read()
+        writer.wait()
+        reader.wait()
+    seconds = time.perf_counter() - start
+    if writer.returncode not in (0, 1) or errors or reader.returncode != 0:
+        raise RuntimeError("%s | cat: status %d, %s" % (command[:4], writer.returncode, errors.decode()[:300]))
+    return seconds
+
+
+def outputs(find, catalogue, output, rounds):
+    """Every format into a file and into a pipe, against iconv into the same."""
+    commands = {fmt: [find, "-c", catalogue] + ([] if fmt == "table" else ["--format", fmt]) for fmt in FORMATS}
+    commands["iconv"] = ["iconv", "-f", "CP437", "-t", "UTF-8", catalogue]
+    # The reader of the pipe writes to /dev/null: the pipe is what is measured.
+    kinds = {"file": lambda command: duration(command, output)[0],
+             "pipe": lambda command: piped(command, os.devnull)}
+    times = {(name, kind): [] for name in commands for kind in kinds}
+    for name, command in commands.items():
+        for kind, timed in kinds.items():
+            timed(command)
+    sizes = {}
+    for round_number in range(rounds):
+        for name, command in commands.items():
+            for kind, timed in kinds.items():
+                times[(name, kind)].append(timed(command))
+                if round_number == 0 and kind == "file":
+                    sizes[name] = os.path.getsize(output)
+    best = {key: min(values) * 1e3 for key, values in times.items()}
+
+    print("\nEvery format into a file and into a pipe (`| cat > /dev/null`), quickest of %d interleaved rounds:\n"
+          % rounds)
+    print("| output | MB | file ms | pipe ms | times iconv (file, pipe) | times the table (file, pipe) | mark |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    failures = []
+    for name in FORMATS + ["iconv"]:
+        file_ms, pipe_ms = best[(name, "file")], best[(name, "pipe")]
+        to_iconv = (file_ms / best[("iconv", "file")], pipe_ms / best[("iconv", "pipe")])
+        to_table = (file_ms / best[("table", "file")], pipe_ms / best[("table", "pipe")])
+        mark = FORMAT_MARKS.get(name)
+        if name == "table":
+            mark_text = "pipe 1.0 times iconv"
+            if to_iconv[1] > 1.0:
+                failures.append("the table into a pipe takes %.2f times iconv into the same pipe (mark 1.0)"
+                                % to_iconv[1])
+        elif mark is not None:
+            mark_text = "%.1f times the table" % mark
+            for kind, ratio in zip(("file", "pipe"), to_table):
+                if ratio > mark:
+                    failures.append("%s into a %s takes %.2f times the table (mark %.1f)" % (name, kind, ratio, mark))
+        else:
+            mark_text = "-"
+        label = "`iconv -f CP437 -t UTF-8`" if name == "iconv" else (
+            "the table" if name == "table" else "`--format %s`" % name)
+        print("| %s | %.1f | %.1f | %.1f | %.2f, %.2f | %s | %s |" % (
+            label, sizes[name] / 1e6, file_ms, pipe_ms, to_iconv[0], to_iconv[1],
+            "-" if name == "iconv" else "%.2f, %.2f" % to_table, mark_text))
+    return failures
+
+
 def memory(find, catalogues, output, smoke):
     largest = max(catalogues)
     print("\n| query | entries | peak RSS KiB | mark KiB |")
@@ -323,12 +399,14 @@ def memory(find, catalogues, output, smoke):
     failures = []
     streaming = {}
     queries = [(entries, ["--subject", RARE_WORD]) for entries in sorted(catalogues)]
-    queries += [(largest, [RARE_WORD.lower()]), (largest, []), (largest, ["--latest"]), (largest, ["--disks"]),
+    queries += [(largest, [RARE_WORD.lower()]), (largest, []), (largest, ["--format", "csv"]),
+                (largest, ["--format", "jsonl"]), (largest, ["--latest"]), (largest, ["--disks"]),
                 (largest, ["--duplicates"])]
     for entries, arguments in queries:
         kib = least_peak_memory_kib([find, "-c", catalogues[entries]] + arguments, output, answer=output,
                                     readings=1 if smoke else 7)
-        filtering = arguments[:1] in (["--subject"], [RARE_WORD.lower()], [])
+        # The queries that stream, each entry shown as it comes, have the mark.
+        filtering = arguments[:1] in (["--subject"], [RARE_WORD.lower()], [], ["--format"])
         if arguments[:1] == ["--subject"]:
             streaming[entries] = kib
         print("| %s | %d | %d | %s |" % ("`%s`" % " ".join(arguments) if arguments else "whole table", entries, kib,
@@ -450,6 +528,7 @@ def run(binaries, data_dir, sizes, rounds, smoke, against=None):
         raise RuntimeError("the rare word is in %d entries, not %d" % (found, largest // 1000))
 
     failures = speed(find, catalogues[largest], output, rounds, smoke, against)
+    failures += outputs(find, catalogues[largest], output, rounds)
     failures += memory(find, catalogues, output, smoke)
     failures += hostile(find, data_dir, catalogues[min(sizes)], output, 1 if smoke else 3, smoke)
     remove(output)

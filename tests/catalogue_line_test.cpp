@@ -253,26 +253,35 @@ TEST(CatalogueLine, TrailingBlanksOfAnyCountAreDropped)
     }
 }
 
-// Texts of every length up to 40 with one byte that is not printable ASCII
-// at each place, or none: the quick ways through the text give what the
-// byte-by-byte one does.
+// Texts of every length up to 40 with one or two bytes that are not
+// printable ASCII at every place, or none: the quick ways through the text
+// (a short one in two pieces, sixteen bytes at a time up to a glyph, the
+// rest in its last sixteen) give what the byte-by-byte one does.
 TEST(Cp437, TextsOfEveryLengthBecomeUtf8ByteForByte)
 {
     // 0x1F and 0x7F stand just outside printable ASCII on either side.
-    for (const char odd : {'\0', '\x84', '\x7F', '\x1B', '\x1F', '\x80'}) {
+    const std::string odd = {'\0', '\x84', '\x7F', '\x1B', '\x1F', '\x80', '\xFF'};
+    for (std::size_t kind = 0; kind < odd.size(); ++kind) {
         for (std::size_t length = 0; length <= 40; ++length) {
             for (std::size_t at = 0; at <= length; ++at) {
-                std::string text;
-                for (std::size_t i = 0; i < length; ++i)
-                    text.push_back(i == at ? odd : static_cast<char>('A' + i % 26));
-                std::string expected;
-                for (char byte : text)
-                    expected += Cp437ByteAsUtf8(static_cast<unsigned char>(byte));
-                // Printable bytes after the text, which must not be taken.
-                const std::string followed = text + "#########";
-                std::string written = "before:";
-                AppendCp437AsUtf8(written, std::string_view(followed).substr(0, length));
-                EXPECT_EQ(written, "before:" + expected) << length << " bytes, the odd one at " << at;
+                for (std::size_t second = at; second <= length; second += length < 20 ? 1 : 5) {
+                    std::string text;
+                    for (std::size_t i = 0; i < length; ++i)
+                        text.push_back(static_cast<char>('A' + i % 26));
+                    if (at < length)
+                        text[at] = odd[kind];
+                    if (second < length)
+                        text[second] = odd[(kind + 1) % odd.size()];
+                    std::string expected;
+                    for (char byte : text)
+                        expected += Cp437ByteAsUtf8(static_cast<unsigned char>(byte));
+                    // Printable bytes after the text, which must not be taken.
+                    const std::string followed = text + "################";
+                    std::string written = "before:";
+                    AppendCp437AsUtf8(written, std::string_view(followed).substr(0, length));
+                    ASSERT_EQ(written, "before:" + expected)
+                        << length << " bytes, odd ones at " << at << " and " << second;
+                }
             }
         }
     }
@@ -283,9 +292,15 @@ TEST(Cp437, EveryByteBecomesPrintableUtf8AndBack)
     for (int byte = 0; byte < 256; ++byte) {
         std::string utf8(Cp437ByteAsUtf8(static_cast<unsigned char>(byte)));
         ASSERT_FALSE(utf8.empty()) << byte;
-        // No control character reaches a terminal.
-        for (char c : utf8)
-            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << byte;
+        // No control character reaches a terminal. A byte that is not
+        // printable ASCII becomes bytes above 0x7F, or a blank: none that
+        // CSV or JSON must escape, which the escaping writers count on.
+        const bool printable = byte >= 0x20 && byte < 0x7F;
+        for (char c : utf8) {
+            const auto out = static_cast<unsigned char>(c);
+            EXPECT_TRUE(out >= 0x20 && out != 0x7F) << byte;
+            EXPECT_TRUE(printable || out >= 0x80 || out == ' ') << byte;
+        }
         std::string back, unmatched;
         ASSERT_TRUE(Utf8ToCp437(utf8, back, unmatched)) << byte;
         if (byte != 0) // 0x00 shows as a blank, which reads back as 0x20

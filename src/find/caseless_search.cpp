@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "find/byte_vectors.h"
+#include "find/search_vectors.h"
 #include "find/vector_kernel.h"
 #include "find/vector_paths.h"
 #include "text/text_helpers.h"

@@ -1,6 +1,7 @@
 // The catalogue as bytes: opened, measured under a shared lock, and read
 // from its start as often as a query needs, mapped window by window or
-// read in blocks. The one place where mirvel-find calls the host: to open,
+// read in blocks. With output.cpp, which asks what standard output is and
+// writes to it, the one place where mirvel-find calls the host: to open,
 // measure, lock, map and read the catalogue, to turn a fault in a mapped
 // window into a message, and to ask whether a stream is a terminal.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -27,96 +28,121 @@ const std::array<Glyph, 256> Glyphs = [] {
     return glyphs;
 }();
 
-} // namespace
+// Two printable bytes watched for, where a format must escape them.
+struct Watched {
+    unsigned char first = 0;
+    unsigned char second = 0;
+};
 
-// Sixteen bytes at a time with the compiler's vector types (SSE2 on
-// x86-64, NEON on ARM).
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
-bool AllPrintableAscii(const Bytes16& bytes)
+// Bit i set when byte i of the sixteen is one to stop at: not printable
+// ASCII, or watched.
+template <bool Watch>
+std::uint32_t StopBits(const Bytes16& bytes, const Watched& watched)
 {
-    auto printable = (bytes >= 0x20) & (bytes < 0x7F);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &printable, sizeof halves);
-    return (halves[0] & halves[1]) == ~std::uint64_t {0};
+    if constexpr (Watch)
+        return LaneBits(~PrintableLanes(bytes) | (bytes == watched.first) | (bytes == watched.second));
+    return LaneBits(~PrintableLanes(bytes));
 }
 
-// A field of 4 to 16 bytes that is all printable ASCII, as two words that
-// overlap in its middle: most fields of an entry are that short. False,
-// with nothing written, for any other.
-bool WroteShortAscii(char* into, std::string_view bytes)
+// Copies fewer than sixteen bytes in at most two overlapping pieces.
+void CopyShort(char* into, const char* from, std::size_t count)
 {
-    std::size_t size = bytes.size();
-    std::uint64_t first, last;
-    if (size >= 8 && size <= 16) {
-        std::memcpy(&first, bytes.data(), 8);
-        std::memcpy(&last, bytes.data() + size - 8, 8);
-        if (!AllPrintableAscii(first) || !AllPrintableAscii(last))
-            return false;
-        std::memcpy(into, &first, 8);
-        std::memcpy(into + size - 8, &last, 8);
-        return true;
+    if (count >= 8) {
+        std::memcpy(into, from, 8);
+        std::memcpy(into + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(into, from, 4);
+        std::memcpy(into + count - 4, from + count - 4, 4);
+    } else if (count > 0) {
+        into[0] = from[0];
+        into[count / 2] = from[count / 2];
+        into[count - 1] = from[count - 1];
     }
-    if (size >= 4 && size < 8) {
-        std::uint32_t low, high;
-        std::memcpy(&low, bytes.data(), 4);
-        std::memcpy(&high, bytes.data() + size - 4, 4);
-        if (!AllPrintableAscii(std::uint64_t {low} | std::uint64_t {high} << 32))
-            return false;
-        std::memcpy(into, &low, 4);
-        std::memcpy(into + size - 4, &high, 4);
-        return true;
-    }
-    return false;
 }
 
-char* WriteCp437AsUtf8(char* into, std::string_view bytes)
+// Always as many bytes as the longest glyph, then only its own on; a
+// watched byte is noted.
+template <bool Watch>
+char* WriteGlyph(char* into, unsigned char byte, const Watched& watched, bool& seen)
 {
-    if (WroteShortAscii(into, bytes))
-        return into + bytes.size();
+    if constexpr (Watch)
+        seen = seen || byte == watched.first || byte == watched.second;
+    const Glyph& glyph = Glyphs[byte];
+    std::memcpy(into, glyph.bytes, LongestGlyph);
+    return into + glyph.length;
+}
+
+template <bool Watch>
+char* WriteGlyphs(char* into, std::string_view bytes, const Watched& watched, bool& seen)
+{
     const char* from = bytes.data();
-    const char* end = from + bytes.size();
-    // Most of a catalogue is printable ASCII, which is its own UTF-8: it
-    // goes on sixteen bytes, then eight at a time.
+    const char* const end = from + bytes.size();
+    // Where the output has been the text itself since: after the last glyph.
+    const char* same_since = from;
+    // Most of a catalogue is printable ASCII, which is its own UTF-8: sixteen
+    // bytes are written as they are and their printable start kept, then the
+    // glyph of the byte after it.
     while (end - from >= 16) {
         Bytes16 block;
         std::memcpy(&block, from, sizeof block);
-        if (!AllPrintableAscii(block))
-            break;
-        std::memcpy(into, from, sizeof block);
-        into += sizeof block;
-        from += sizeof block;
+        std::memcpy(into, &block, sizeof block);
+        const std::uint32_t stops = StopBits<Watch>(block, watched);
+        if (stops == 0) {
+            into += sizeof block;
+            from += sizeof block;
+            continue;
+        }
+        const auto plain = static_cast<std::size_t>(std::countr_zero(stops));
+        into = WriteGlyph<Watch>(into + plain, static_cast<unsigned char>(from[plain]), watched, seen);
+        from += plain + 1;
+        same_since = from;
     }
-    // The rest of a long text whose bytes so far were all ASCII, as its last
-    // sixteen: those of them already passed are written again, the same.
-    if (from != end && end - from < 16 && bytes.size() >= 16) {
-        const auto rest = end - from;
+    if (from == end)
+        return into;
+    // The rest of a long text is seen in its last sixteen bytes, those
+    // already passed left out. Where it is plain, and what was passed
+    // became itself, the sixteen are written again over their own; else a
+    // run of plain bytes at a time. A short text goes byte by byte.
+    if (bytes.size() >= 16) {
         Bytes16 block;
         std::memcpy(&block, end - 16, sizeof block);
-        if (AllPrintableAscii(block)) {
-            std::memcpy(into - (16 - rest), &block, sizeof block);
-            return into + rest;
+        const auto passed = static_cast<unsigned>(16 - (end - from));
+        std::uint32_t stops = StopBits<Watch>(block, watched) >> passed;
+        if (stops == 0 && same_since <= end - 16) {
+            std::memcpy(into - passed, &block, sizeof block);
+            return into + (end - from);
         }
+        while (from < end) {
+            const auto rest = static_cast<std::size_t>(end - from);
+            const auto plain =
+                std::min<std::size_t>(static_cast<std::size_t>(std::countr_zero(stops | 1u << 16)), rest);
+            CopyShort(into, from, plain);
+            into += plain;
+            from += plain;
+            if (from == end)
+                break;
+            into = WriteGlyph<Watch>(into, static_cast<unsigned char>(*from++), watched, seen);
+            stops >>= plain + 1;
+        }
+        return into;
     }
-    while (from < end) {
-        std::uint64_t word;
-        if (end - from >= 8 && (std::memcpy(&word, from, 8), AllPrintableAscii(word))) {
-            std::memcpy(into, &word, 8);
-            into += 8;
-            from += 8;
-            continue;
-        }
-        auto byte = static_cast<unsigned char>(*from++);
-        if (byte >= 0x20 && byte < 0x7F) {
-            *into++ = static_cast<char>(byte);
-            continue;
-        }
-        const Glyph& glyph = Glyphs[byte];
-        // Always as many bytes as the longest glyph, then only its own on.
-        std::memcpy(into, glyph.bytes, LongestGlyph);
-        into += glyph.length;
-    }
+    while (from < end)
+        into = WriteGlyph<Watch>(into, static_cast<unsigned char>(*from++), watched, seen);
     return into;
+}
+
+} // namespace
+
+char* WriteCp437AsUtf8Slowly(char* into, std::string_view bytes)
+{
+    bool seen = false;
+    return WriteGlyphs<false>(into, bytes, {}, seen);
+}
+
+char* WriteCp437AsUtf8Watching(char* into, std::string_view bytes, char first, char second, bool& seen)
+{
+    return WriteGlyphs<true>(
+        into, bytes, {static_cast<unsigned char>(first), static_cast<unsigned char>(second)}, seen);
 }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view bytes)

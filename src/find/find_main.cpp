@@ -201,11 +201,7 @@ std::string_view LineBack(ReadBack& read_back, std::size_t catalogue, std::uint6
 int Run(int argc, char** argv)
 {
     CommandLine command_line = ReadCommandLine(argc, argv);
-    // The output collects its own blocks; standard output's buffer would
-    // only cut them up again.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    Output output;
-    output.buffer.reserve(OutputBlockSize + 64 * 1024);
+    Output output = StandardOutput();
     if (!command_line.text_to_print.empty()) {
         output.buffer = command_line.text_to_print;
         FlushOutput(output);

@@ -1,56 +1,107 @@
 // JSON Lines: one object per entry or disk, the fields in the order of
-// exported_fields.h, texts as JSON strings and numbers as numbers.
-#include <fmt/compile.h>
-#include <fmt/format.h>
+// exported_fields.h, texts as JSON strings and numbers as numbers. Each
+// object is written straight into the output, its fields unfolded when
+// this is compiled.
+#include <array>
+#include <utility>
 
 #include "find/exported_fields.h"
 
 namespace {
 
-void AppendJsonString(std::string& out, std::string_view text)
+char* Put(char* at, std::string_view text)
 {
-    out.push_back('"');
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (byte < 0x20) {
-            fmt::format_to(std::back_inserter(out), FMT_COMPILE("\\u{:04x}"), byte);
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('"');
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
 }
 
-template <typename Field, typename Row>
-void Object(Output& output, std::span<const Field> fields, const Row& row, std::size_t group)
+// ,"name": before a value (no comma before the first); the names need no
+// escapes.
+char* PutName(char* at, std::string_view name, bool first)
 {
-    thread_local std::string value;
-    output.buffer.push_back('{');
-    if (output.catalogue_width != 0) {
-        AppendJsonString(output.buffer, CatalogueFieldName);
-        output.buffer.push_back(':');
-        AppendJsonString(output.buffer, row.catalogue);
-        output.buffer.push_back(',');
-    }
-    if (group != 0)
-        fmt::format_to(std::back_inserter(output.buffer), FMT_COMPILE("\"{}\":{},"), GroupFieldName, group);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            output.buffer.push_back(',');
-        AppendJsonString(output.buffer, fields[i].name);
-        output.buffer.push_back(':');
-        value.clear();
-        fields[i].append(value, row);
-        if (fields[i].type == ValueType::Number)
-            output.buffer.append(value);
-        else
-            AppendJsonString(output.buffer, value);
-    }
-    output.buffer.append("}\n");
+    if (!first)
+        *at++ = ',';
+    *at++ = '"';
+    at = Put(at, name);
+    *at++ = '"';
+    *at++ = ':';
+    return at;
 }
+
+// The most a field takes with its key; the field is known when this is
+// compiled, so that its text is looked up directly.
+template <const auto& Fields, std::size_t Index, typename Row>
+constexpr std::size_t FieldRoom(const Row& row)
+{
+    constexpr auto field = Fields[Index];
+    return field.name.size() + 6 + EscapedValueRoom<JsonEscapes>(field, row);
+}
+
+// A field's ,"name": and, before a text, the quote that opens it: made
+// when this is compiled, written as one piece.
+template <const auto& Fields, std::size_t Index>
+constexpr auto Key = [] {
+    constexpr auto field = Fields[Index];
+    constexpr bool text = field.form != ValueForm::Number;
+    std::array<char, field.name.size() + 4 + (text ? 1 : 0)> key {};
+    std::size_t at = 0;
+    key[at++] = ',';
+    key[at++] = '"';
+    for (char c : field.name)
+        key[at++] = c;
+    key[at++] = '"';
+    key[at++] = ':';
+    if (text)
+        key[at++] = '"';
+    return key;
+}();
+
+template <const auto& Fields, std::size_t Index, typename Row>
+char* WriteField(char* at, const Row& row, bool first)
+{
+    constexpr auto field = Fields[Index];
+    constexpr auto& key = Key<Fields, Index>;
+    // No comma before the first.
+    if (Index == 0 && first)
+        at = Put(at, std::string_view(key.data() + 1, key.size() - 1));
+    else
+        at = Put(at, std::string_view(key.data(), key.size()));
+    if constexpr (field.form == ValueForm::Number)
+        return WriteValue(at, field, row);
+    char* end = WriteEscapedValue<JsonEscapes>(at, field, row);
+    *end++ = '"';
+    return end;
+}
+
+template <const auto& Fields, typename Row, std::size_t... Index>
+void Object(Output& output, const Row& row, std::size_t group, std::index_sequence<Index...>)
+{
+    const std::size_t catalogue_room =
+        output.catalogue_width == 0 ? 0 : CatalogueFieldName.size() + 6 + JsonEscapes::Growth * row.catalogue.size();
+    const std::size_t room = catalogue_room + GroupFieldName.size() + LongestNumber + 8 + EscapeReadSlack +
+        (FieldRoom<Fields, Index>(row) + ...);
+    char* at = BeginRow(output, room);
+    *at++ = '{';
+    // The leading fields: the catalogue's name where several are asked, the
+    // group among duplicates.
+    bool first = true;
+    if (output.catalogue_width != 0) {
+        at = PutName(at, CatalogueFieldName, first);
+        *at++ = '"';
+        at = WriteEscapedUtf8<JsonEscapes>(at, row.catalogue);
+        *at++ = '"';
+        first = false;
+    }
+    if (group != 0) {
+        at = WriteNumber(PutName(at, GroupFieldName, first), group);
+        first = false;
+    }
+    ((at = WriteField<Fields, Index>(at, row, first)), ...);
+    EndRow(output, Put(at, "}\n"));
+}
+
+constexpr auto EachEntryField = std::make_index_sequence<std::size(EntryExports)>();
+constexpr auto EachDiskField = std::make_index_sequence<std::size(DiskExports)>();
 
 } // namespace
 
@@ -58,9 +109,10 @@ Printer JsonlPrinter()
 {
     return {
         .entry_header = [](Output&, bool) {},
-        .entry = [](Output& output, const ShownEntry& entry) { Object(output, EntryExports(), entry, entry.group); },
+        .entry = [](Output& output,
+                     const ShownEntry& entry) { Object<EntryExports>(output, entry, entry.group, EachEntryField); },
         .group_break = [](Output&) {},
         .disk_header = [](Output&) {},
-        .disk = [](Output& output, const DiskRow& row) { Object(output, DiskExports(), row, 0); },
+        .disk = [](Output& output, const DiskRow& row) { Object<DiskExports>(output, row, 0, EachDiskField); },
     };
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "find/byte_vectors.h"
 #include "find/catalogue_line.h"
 #include "find/line_ends.h"
 #include "find/rare_pair_bits.h"
+#include "find/search_vectors.h"
 #include "find/vector_paths.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // glyph), two blanks between columns; the text a query matched marked in
 // colour where asked.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -57,7 +58,8 @@ static_assert(ColumnGap == "  ", "the gap is blanks, written with the padding");
 static_assert(std::ranges::all_of(EntryColumns, [](const EntryColumn& c) { return c.width + 2 <= PadRoom; }) &&
     GroupWidth + 2 <= PadRoom);
 
-// A row written straight into a scratch row: no step of it allocates.
+// A row written straight into the output's buffer, in room made for it
+// first: no step of it allocates.
 struct RowWriter {
     char* at;
 
@@ -78,17 +80,13 @@ struct RowWriter {
         std::memset(at, ' ', PadRoom);
         at += (used < width ? width - used : 0) + ColumnGap.size();
     }
-    // A number right-aligned in width, then the gap.
+    // A number right-aligned in width, then the gap: blanks as wide as the
+    // column, the digits over their end.
     void Number(std::uint64_t number, std::size_t width)
     {
-        char digits[20];
-        std::size_t count = 0;
-        do {
-            digits[sizeof digits - ++count] = static_cast<char>('0' + number % 10);
-            number /= 10;
-        } while (number != 0);
-        Blanks(count < width ? width - count : 0);
-        Put(std::string_view(digits + sizeof digits - count, count));
+        const std::size_t count = DigitCount(number);
+        std::memset(at, ' ', PadRoom);
+        at = WriteDigits(at + (count < width ? width - count : 0), number, count);
         Put(ColumnGap);
     }
     void Glyphs(std::string_view cp437) { at = WriteCp437AsUtf8(at, cp437); }
@@ -116,21 +114,37 @@ struct RowWriter {
     }
 };
 
+constexpr std::size_t ColumnCount = std::size(EntryColumns);
+using RowTexts = std::array<std::string_view, ColumnCount>;
+
+// Each column's text, looked up once (none for numbers and dates).
+template <std::size_t Index>
+std::string_view TextOf(const EntryFields& fields)
+{
+    constexpr EntryColumn column = EntryColumns[Index];
+    if constexpr (column.cell == Cell::Text)
+        return column.text(fields);
+    return {};
+}
+
+template <std::size_t... Index>
+RowTexts TextsOf(const EntryFields& fields, std::index_sequence<Index...>)
+{
+    return {TextOf<Index>(fields)...};
+}
+
 // The most a row of entry can take: its texts as UTF-8, with a colour mark
 // around every byte at worst, the columns' widths and gaps, a group number.
 template <std::size_t... Index>
-std::size_t RowRoom(const EntryFields& fields, bool coloured, std::index_sequence<Index...>)
+std::size_t RowRoom(const RowTexts& texts, bool coloured, std::index_sequence<Index...>)
 {
     const std::size_t per_byte = LongestGlyph + (coloured ? MatchStart.size() + MatchEnd.size() : 0);
-    auto room = [&](const EntryColumn& column) {
-        return column.width + ColumnGap.size() + (column.text ? per_byte * column.text(fields).size() : 0);
-    };
-    return 64 + WriteSlack + (room(EntryColumns[Index]) + ...);
+    return 64 + WriteSlack + ((EntryColumns[Index].width + ColumnGap.size() + per_byte * texts[Index].size()) + ...);
 }
 
 // One column of a row; the column is known when this is compiled.
 template <std::size_t Index>
-void WriteCell(RowWriter& row, const EntryFields& fields, const Query* coloured)
+void WriteCell(RowWriter& row, const EntryFields& fields, const RowTexts& texts, const Query* coloured)
 {
     constexpr EntryColumn column = EntryColumns[Index];
     if constexpr (column.cell == Cell::Number) {
@@ -140,7 +154,7 @@ void WriteCell(RowWriter& row, const EntryFields& fields, const Query* coloured)
         row.at = WriteIsoDate(row.at, fields.day);
         row.Pad(static_cast<std::size_t>(row.at - start), column.width);
     } else {
-        std::string_view text = column.text(fields);
+        std::string_view text = texts[Index];
         if (column.markable && coloured != nullptr)
             row.Marked(text, *coloured, column.marked);
         else
@@ -151,27 +165,17 @@ void WriteCell(RowWriter& row, const EntryFields& fields, const Query* coloured)
 }
 
 template <std::size_t... Index>
-void WriteCells(RowWriter& row, const EntryFields& fields, const Query* coloured, std::index_sequence<Index...>)
+void WriteCells(RowWriter& row, const EntryFields& fields, const RowTexts& texts, const Query* coloured,
+    std::index_sequence<Index...>)
 {
-    (WriteCell<Index>(row, fields, coloured), ...);
+    (WriteCell<Index>(row, fields, texts, coloured), ...);
 }
 
-constexpr auto EachEntryColumn = std::make_index_sequence<std::size(EntryColumns)>();
-
-// A row is written in a scratch row of its own, then appended whole: the
-// buffer is never grown by more than the row.
-char* ScratchRow(std::size_t room)
-{
-    thread_local std::vector<char> scratch;
-    if (scratch.size() < room)
-        scratch.resize(std::max(room, std::size_t {4096}));
-    return scratch.data();
-}
+constexpr auto EachEntryColumn = std::make_index_sequence<ColumnCount>();
 
 void EntryHeader(Output& output, bool grouped)
 {
-    RowWriter row {ScratchRow(1024 + output.catalogue_width)};
-    char* start = row.at;
+    RowWriter row {BeginRow(output, 1024 + output.catalogue_width)};
     if (output.catalogue_width != 0)
         row.Catalogue(CatalogueHeading, output.catalogue_width);
     if (grouped) {
@@ -184,22 +188,22 @@ void EntryHeader(Output& output, bool grouped)
             row.Pad(column.heading.size(), column.width);
     }
     *row.at++ = '\n';
-    output.buffer.append(start, static_cast<std::size_t>(row.at - start));
+    EndRow(output, row.at);
 }
 
 void Entry(Output& output, const ShownEntry& entry)
 {
+    const RowTexts texts = TextsOf(entry.fields, EachEntryColumn);
     std::size_t catalogue_room =
         output.catalogue_width == 0 ? 0 : entry.catalogue.size() + output.catalogue_width + ColumnGap.size();
-    RowWriter row {ScratchRow(catalogue_room + RowRoom(entry.fields, output.coloured != nullptr, EachEntryColumn))};
-    char* start = row.at;
+    RowWriter row {BeginRow(output, catalogue_room + RowRoom(texts, output.coloured != nullptr, EachEntryColumn))};
     if (output.catalogue_width != 0)
         row.Catalogue(entry.catalogue, output.catalogue_width);
     if (entry.group != 0)
         row.Number(entry.group, GroupWidth);
-    WriteCells(row, entry.fields, output.coloured, EachEntryColumn);
+    WriteCells(row, entry.fields, texts, output.coloured, EachEntryColumn);
     *row.at++ = '\n';
-    output.buffer.append(start, static_cast<std::size_t>(row.at - start));
+    EndRow(output, row.at);
 }
 
 void GroupBreak(Output& output) { output.buffer.push_back('\n'); }
@@ -219,7 +223,7 @@ constexpr DiskColumn DiskColumns[] = {
     {"JAS", 5, false},
     {"CLUSTER", 7, false},
 };
-static_assert(std::size(DiskColumns) == 7, "one column for each exported disk field");
+static_assert(std::size(DiskColumns) == std::size(DiskExports), "one column for each exported disk field");
 
 void AppendAligned(std::string& out, std::string_view text, const DiskColumn& column, bool last)
 {
@@ -251,19 +255,26 @@ void DiskHeader(Output& output)
     output.buffer.push_back('\n');
 }
 
-void Disk(Output& output, const DiskRow& row)
+template <std::size_t Index>
+void AppendDiskCell(std::string& out, const DiskRow& row)
 {
-    // The values in the order of the exported disk fields.
-    std::span<const DiskExport> fields = DiskExports();
-    std::string value;
+    constexpr DiskExport field = DiskExports[Index];
+    static_assert(!IsText(field.form), "a disk's fields are numbers and dates");
+    char value[std::max(LongestNumber, IsoDateLength)];
+    std::string_view text(value, static_cast<std::size_t>(WriteValue(value, field, row) - value));
+    AppendAligned(out, text, DiskColumns[Index], Index + 1 == std::size(DiskColumns));
+}
+
+// The values in the order of the exported disk fields.
+template <std::size_t... Index>
+void Disk(Output& output, const DiskRow& row, std::index_sequence<Index...>)
+{
     AppendCatalogue(output, row.catalogue);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        value.clear();
-        fields[i].append(value, row);
-        AppendAligned(output.buffer, value, DiskColumns[i], i + 1 == fields.size());
-    }
+    (AppendDiskCell<Index>(output.buffer, row), ...);
     output.buffer.push_back('\n');
 }
+
+void Disk(Output& output, const DiskRow& row) { Disk(output, row, std::make_index_sequence<std::size(DiskColumns)>()); }
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // The byte compares of the search and the line scanner, written once over
-// the byte vectors of byte_vectors.h: where the literal's two rarest bytes
+// the byte vectors of search_vectors.h: where the literal's two rarest bytes
 // (either spelling) stand at their distance, and where the LFs are. Each is
 // inlined into a function compiled for the vector's instruction set (see
 // vector_paths.h), which is what makes the vector's own functions inline.

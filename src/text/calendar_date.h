@@ -17,13 +17,16 @@ inline constexpr std::string_view WeekdayNames = "SoMoDiMiDoFrSa";
 
 constexpr bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
+// The days of each month outside leap years. Kept here, not in the
+// function: a table local to it is built anew on the stack at every call.
+inline constexpr int DaysOfMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 // True when the day exists: no 29.02.93, no 31.04.99.
 constexpr bool IsRealDate(int year, int month, int day)
 {
-    constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1 || month < 1 || month > 12 || day < 1)
         return false;
-    return day <= Days[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+    return day <= DaysOfMonth[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
 }
 
 constexpr bool IsRealDate(const CalendarDate& date) { return IsRealDate(date.year, date.month, date.day); }
