@@ -91,12 +91,14 @@ bool ByKeyThenPosition(const KeyedEntry& a, const KeyedEntry& b)
 
 } // namespace
 
-void BeginCatalogue(DuplicatesSink& sink, std::string_view name, std::size_t entries)
+void BeginCatalogue(DuplicatesSink& sink, std::string_view name, std::uint64_t entries)
 {
     std::vector<KeyedEntry>& held = sink.entries;
     // One catalogue gets room for exactly its entries; each further one
-    // grows the room by half at least, so that many stay linear.
-    std::size_t needed = held.size() + entries;
+    // grows the room by half at least, so that many stay linear. The count
+    // of a 32-bit target's catalogue may pass what its memory could hold.
+    std::size_t needed =
+        held.size() + static_cast<std::size_t>(std::min<std::uint64_t>(entries, held.max_size() - held.size()));
     if (needed > held.capacity())
         held.reserve(std::max(needed, held.capacity() + held.capacity() / 2));
     std::uint64_t first_position = held.empty() ? 0 : held.back().position + 1;

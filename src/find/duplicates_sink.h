@@ -44,7 +44,7 @@ using LineReader = std::function<std::string_view(std::size_t catalogue, std::ui
 // The next catalogue, named name, whose text holds entries entry lines:
 // room is made for them, so that the sink never holds much more than its
 // need while it grows.
-void BeginCatalogue(DuplicatesSink& sink, std::string_view name, std::size_t entries);
+void BeginCatalogue(DuplicatesSink& sink, std::string_view name, std::uint64_t entries);
 // The catalogue read now could not be read to its end: its entries go.
 void DropCatalogue(DuplicatesSink& sink);
 

@@ -39,9 +39,6 @@ enum class ScannedLines {
 struct LineScanner {
     std::optional<CaselessSearch> literal;
     ScannedLines lines = ScannedLines::Every;
-    // The vectors every x86-64 has (SSE2), even where wider ones exist: the
-    // tests take both ways.
-    bool narrow_vectors = false;
     // The first bytes of a line that an earlier block began.
     std::string begun;
     std::uint64_t begun_offset = 0;
