@@ -161,6 +161,7 @@ def main():
     parser.add_argument("--scaling", action="store_true", help="how mirvel-find's cost grows with its input")
     parser.add_argument("--compare", help="with --scaling: another mirvel-find, measured without marks")
     parser.add_argument("--smoke", action="store_true", help="every benchmark, small, one round, no marks checked")
+    parser.add_argument("--against", help="another mirvel-find whose queries to time in the same rounds")
     options = parser.parse_args()
 
     binaries = programs(options.built or options.build, built=bool(options.built))
@@ -179,7 +180,7 @@ def main():
     if options.smoke or options.find:
         sizes = [5000] if options.smoke else [int(size) for size in (options.sizes or "10000,1000000").split(",")]
         failures += find_bench.run(binaries, options.data, sizes, 1 if options.smoke else options.rounds,
-                                   options.smoke)
+                                   options.smoke, options.against)
     for failure in failures:
         print("SHORT: " + failure)
     return 1 if failures else 0

@@ -15,6 +15,7 @@ a 2 MB line, patterns of 10,000 stars, an unfinished run of a million
 entries as CSV, --duplicates where every entry stands twice, and /dev/zero.
 """
 import os
+import platform
 import random
 import resource
 import shutil
@@ -235,8 +236,40 @@ REFERENCE_NAMES = {
 }
 
 
-def speed(find, catalogue, output, rounds, smoke):
+# The word query by the portable path may take this many times the widest.
+PORTABLE_MARK = 2.5
+
+
+def vector_paths():
+    """The vector paths of the byte search this machine can run, the widest last."""
+    flags = set()
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith(("flags", "Features")):
+                    flags.update(line.split(":", 1)[1].split())
+    except OSError:
+        pass
+    paths = ["words"]
+    if platform.machine() == "x86_64":
+        paths.append("sse2")
+        paths += [path for path, flag in (("avx2", "avx2"), ("avx512", "avx512bw")) if flag in flags]
+    elif platform.machine() == "aarch64":
+        paths.append("neon")
+    return paths
+
+
+def speed(find, catalogue, output, rounds, smoke, against=None):
     commands, rows = references_for(find, catalogue, smoke)
+    # The word query by each path, forced as mirvel-find allows it.
+    paths = vector_paths()
+    for path in paths:
+        commands["word by " + path] = ["env", "MIRVEL_FIND_VECTORS=" + path] + commands["find word"]
+    # The same queries by another build's mirvel-find, in the same rounds.
+    queries = ["find subject", "find word", "find table"]
+    if against:
+        for name in queries:
+            commands["against " + name] = [against] + commands[name][1:]
     # Warm the cache, then interleave: every round runs every program once,
     # so a slow moment of the machine hits all of them alike; the quickest
     # round of each counts, the one least disturbed.
@@ -263,6 +296,22 @@ def speed(find, catalogue, output, rounds, smoke):
             best[mine] / best["wc"]))
         if ratio > mark:
             failures.append("%s takes %.2f times %s (mark %.1f)" % (query, ratio, REFERENCE_NAMES[reference], mark))
+    print("\n| vector path | word query ms | times the widest (%s) |" % paths[-1])
+    print("|---|---:|---:|")
+    widest = best["word by " + paths[-1]]
+    for path in paths:
+        print("| %s | %.1f | %.2f |" % (path, best["word by " + path], best["word by " + path] / widest))
+    portable = best["word by words"] / widest
+    print("\nThe portable path (64-bit words) takes %.2f times the widest on the word query (mark %.1f)." % (
+        portable, PORTABLE_MARK))
+    if portable > PORTABLE_MARK:
+        failures.append("the portable path takes %.2f times the widest (mark %.1f)" % (portable, PORTABLE_MARK))
+    if against:
+        print("\n| query | this build ms | %s ms | ratio |" % against)
+        print("|---|---:|---:|---:|")
+        for name in queries:
+            print("| %s | %.1f | %.1f | %.2f |" % (name, best[name], best["against " + name],
+                                                  best[name] / best["against " + name]))
     print("\n`wc -l`, about the least any reading of the file can take: %.1f ms." % best["wc"])
     for reference in ("rg word", "grep word", "iconv"):
         if reference in best:
@@ -460,7 +509,7 @@ def hostile(find, data_dir, small_catalogue, output, rounds, smoke):
     return failures
 
 
-def run(binaries, data_dir, sizes, rounds, smoke):
+def run(binaries, data_dir, sizes, rounds, smoke, against=None):
     find = binaries["mirvel-find"]
     catalogues = {}
     for entries in sizes:
@@ -478,7 +527,7 @@ def run(binaries, data_dir, sizes, rounds, smoke):
     if found != largest // 1000 and largest >= 1000:
         raise RuntimeError("the rare word is in %d entries, not %d" % (found, largest // 1000))
 
-    failures = speed(find, catalogues[largest], output, rounds, smoke)
+    failures = speed(find, catalogues[largest], output, rounds, smoke, against)
     failures += outputs(find, catalogues[largest], output, rounds)
     failures += memory(find, catalogues, output, smoke)
     failures += hostile(find, data_dir, catalogues[min(sizes)], output, 1 if smoke else 3, smoke)

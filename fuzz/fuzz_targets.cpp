@@ -11,6 +11,7 @@
 #include "driver/catalogue_entry.h"
 #include "find/caseless_search.h"
 #include "find/catalogue_line.h"
+#include "find/vector_paths.h"
 #include "io/console.h"
 #include "io/fatal_stop.h"
 #include "io/pending_error.h"
@@ -408,11 +409,14 @@ void FuzzCaselessSearch(const std::uint8_t* data, std::size_t size)
     CaselessSearch search = MakeCaselessSearch(literal);
     if (FindCaseless(search, text, start) != expected)
         Mismatch("caseless search");
-    for (CaselessPath path :
-        {CaselessPath::TwoWay, CaselessPath::Bytes, CaselessPath::Sse2, CaselessPath::Avx2, CaselessPath::Avx512}) {
-        if (CaselessPathAvailable(path) && FindCaselessBy(path, search, text, start) != expected)
-            Mismatch("caseless search by one path");
+    if (FindCaselessTwoWay(search, text, start) != expected)
+        Mismatch("caseless search by the two-way algorithm");
+    const VectorPath chosen = ChosenVectorPath();
+    for (VectorPath path : EveryVectorPath) {
+        if (ForceVectorPath(path) && FindCaseless(search, text, start) != expected)
+            Mismatch("caseless search by one vector path");
     }
+    ForceVectorPath(chosen);
 }
 
 void FuzzWildcards(const std::uint8_t* data, std::size_t size)

@@ -9,8 +9,9 @@ seconds=${1:-600}
 targets=${*:-read_line read_number classify_header_line catalogue_entry catalogue_line caseless_search wildcards fat_image}
 build=${MIRVEL_FUZZ_BUILD:-build-fuzz}
 # One clang version for the compiler and its sanitizer and fuzzer runtime.
-CXX=${MIRVEL_FUZZ_CXX:-clang++-14} cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVEL_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+CXX=${MIRVEL_FUZZ_CXX:-clang++-14} cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVEL_FUZZ=ON \
+    -DMIRVEL_WERROR=ON >/dev/null
+cmake --build "$build" -j "${MIRVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}" >/dev/null
 status=0
 for target in $targets; do
     mkdir -p "$build/corpus/$target" "fuzz/regressions/$target"

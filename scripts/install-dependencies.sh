@@ -19,10 +19,18 @@ build_wanted="libcli11-dev libfmt-dev"
 test_needed="$build_needed $build_wanted libgtest-dev python3"
 test_wanted="faketime strace util-linux sqlite3 mtools fusefat clang-14 libclang-rt-14-dev clang-format mandoc
     dpkg-dev lintian time valgrind binutils bash-completion ripgrep"
+# The cross builds for 32-bit and 64-bit ARM (armhf, arm64) and qemu-user to
+# run their tests: the target's libraries come from Debian's multiarch
+# (CLI11 is headers alone, the same for every architecture).
+cross_architectures="armhf arm64"
+cross_wanted="g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user"
+for architecture in $cross_architectures; do
+    cross_wanted="$cross_wanted libfmt-dev:$architecture libgtest-dev:$architecture libfaketime:$architecture"
+done
 
 case $mode in
 build) needed=$build_needed wanted=$build_wanted ;;
-test) needed=$test_needed wanted=$test_wanted ;;
+test) needed=$test_needed wanted="$test_wanted $cross_wanted" ;;
 *)
     echo "usage: $0 [build|test]" >&2
     exit 2
@@ -44,6 +52,11 @@ missing_wanted=$(missing_from "$wanted")
 
 if [ "$(id -u)" -eq 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
+    if [ "$mode" = test ]; then
+        for architecture in $cross_architectures; do
+            dpkg --print-foreign-architectures | grep -qx "$architecture" || dpkg --add-architecture "$architecture"
+        done
+    fi
     apt-get update -qq
     # shellcheck disable=SC2086 # one word per package
     apt-get install -y -qq $missing_needed $missing_wanted

@@ -1,6 +1,6 @@
 // The byte search behind every mirvel-find word and subject query, by
-// every path it can take: each vector width, byte by byte, and the two-way
-// search it falls back on.
+// every vector path (a text shorter than a vector byte by byte), and the
+// two-way search it falls back on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,23 +9,11 @@
 
 #include "find/caseless_search.h"
 #include "text/text_helpers.h"
+#include "vector_path_fixture.h"
 
 namespace {
 
-constexpr CaselessPath AllPaths[] = {
-    CaselessPath::TwoWay, CaselessPath::Bytes, CaselessPath::Sse2, CaselessPath::Avx2, CaselessPath::Avx512};
-
-const char* NameOf(CaselessPath path)
-{
-    switch (path) {
-    case CaselessPath::TwoWay: return "two-way";
-    case CaselessPath::Bytes: return "bytes";
-    case CaselessPath::Sse2: return "SSE2";
-    case CaselessPath::Avx2: return "AVX2";
-    case CaselessPath::Avx512: return "AVX-512";
-    }
-    return "?";
-}
+using test_support::VectorPathTest;
 
 std::string Upper(std::string text)
 {
@@ -43,21 +31,19 @@ std::size_t FindByDefinition(const std::string& literal, const std::string& text
     return Upper(text).find(Upper(literal), start);
 }
 
-// Every path this processor can run, and FindCaseless itself, against the
-// definition.
-void ExpectEveryPathFinds(
-    const std::string& literal, const std::string& text, std::size_t start, const std::string& what)
+// The search by the test's vector path, and the two-way search it falls
+// back on, against the definition.
+void ExpectFinds(const std::string& literal, const std::string& text, std::size_t start, const std::string& what)
 {
     const std::size_t expected = FindByDefinition(literal, text, start);
     const CaselessSearch search = MakeCaselessSearch(literal);
     ASSERT_EQ(FindCaseless(search, text, start), expected) << what;
-    for (CaselessPath path : AllPaths) {
-        if (CaselessPathAvailable(path))
-            ASSERT_EQ(FindCaselessBy(path, search, text, start), expected) << NameOf(path) << ": " << what;
-    }
+    ASSERT_EQ(FindCaselessTwoWay(search, text, start), expected) << "two-way: " << what;
 }
 
-TEST(CaselessSearch, FindsWhatTheDefinitionFinds)
+class CaselessSearchTest : public VectorPathTest { };
+
+TEST_P(CaselessSearchTest, FindsWhatTheDefinitionFinds)
 {
     struct Case {
         const char* what;
@@ -95,11 +81,11 @@ TEST(CaselessSearch, FindsWhatTheDefinitionFinds)
         {"an empty text", "a", "", 0},
     };
     for (const Case& c : cases)
-        ExpectEveryPathFinds(c.literal, c.text, c.start, c.what);
+        ExpectFinds(c.literal, c.text, c.start, c.what);
     EXPECT_EQ(FindCaseless(MakeCaselessSearch(""), "text", 5), std::string::npos);
 }
 
-TEST(CaselessSearch, FindsTheLiteralAtEveryPlaceAroundTheVectors)
+TEST_P(CaselessSearchTest, FindsTheLiteralAtEveryPlaceAroundTheVectors)
 {
     // Every length of text up to past one AVX-512 vector, the literal at
     // every place in it: the first and the last position, each side of a
@@ -112,7 +98,7 @@ TEST(CaselessSearch, FindsTheLiteralAtEveryPlaceAroundTheVectors)
                 std::string text(length, '.');
                 text.replace(at, literal.size(), Upper(literal));
                 for (std::size_t start : {std::size_t {0}, at, at + 1})
-                    ExpectEveryPathFinds(literal, text, start,
+                    ExpectFinds(literal, text, start,
                         "'" + literal + "' at " + std::to_string(at) + " of " + std::to_string(length) + " from " +
                             std::to_string(start));
             }
@@ -120,7 +106,7 @@ TEST(CaselessSearch, FindsTheLiteralAtEveryPlaceAroundTheVectors)
     }
 }
 
-TEST(CaselessSearch, AgreesWithTheDefinitionOnRandomText)
+TEST_P(CaselessSearchTest, AgreesWithTheDefinitionOnRandomText)
 {
     // A small alphabet, both cases and the umlauts, so that near misses,
     // overlapping and periodic matches are common; literals cut from the
@@ -143,13 +129,13 @@ TEST(CaselessSearch, AgreesWithTheDefinitionOnRandomText)
             literal = Upper(text.substr(from, 1 + random() % (text.size() - from)));
         }
         std::size_t start = text.empty() ? 0 : random() % (text.size() + 1);
-        ExpectEveryPathFinds(literal, text, start, "literal '" + literal + "' in '" + text + "'");
+        ExpectFinds(literal, text, start, "literal '" + literal + "' in '" + text + "'");
         if (HasFatalFailure())
             return;
     }
 }
 
-TEST(CaselessSearch, StaysRightWhenCandidatesPileUp)
+TEST_P(CaselessSearchTest, StaysRightWhenCandidatesPileUp)
 {
     // Texts where the filter passes nearly every position and the full
     // comparison fails late: the search turns to the two-way algorithm
@@ -184,8 +170,8 @@ TEST(CaselessSearch, StaysRightWhenCandidatesPileUp)
         {"found soon after the turn", repeated("AE", 30, "AA", 1), repeated("AE", 40, "AA", 1)},
     };
     for (const Case& c : cases) {
-        ExpectEveryPathFinds(c.literal, c.text, 0, c.what);
-        ExpectEveryPathFinds(c.literal, c.text, 777, std::string(c.what) + ", from 777");
+        ExpectFinds(c.literal, c.text, 0, c.what);
+        ExpectFinds(c.literal, c.text, 777, std::string(c.what) + ", from 777");
     }
 }
 
@@ -233,16 +219,20 @@ TEST(CaselessSearch, FiltersOnLettersRatherThanBlanksAndDigits)
                     << what << " takes '" << chosen[k] << "'";
             if (non_blanks.size() >= 2)
                 EXPECT_NE(byte, ' ') << what;
-            // Both spellings: the byte as upper-cased, and the one that
-            // upper-cases to it, which is itself where case does not apply.
-            const auto& spellings = search.rare_spellings[k];
-            EXPECT_EQ(spellings[0], byte) << what;
-            EXPECT_EQ(UpperByte(spellings[1]), byte) << what;
-            EXPECT_EQ(spellings[1] != byte, letter(byte) && byte != 0xE1) << what;
+            // Every spelling passes the filter: each byte that upper-cases
+            // to this one; the mask is empty where case does not apply.
+            const unsigned mask = search.rare_masks[k], value = search.rare_values[k];
+            for (unsigned other = 0; other < 256; ++other) {
+                if (UpperByte(static_cast<unsigned char>(other)) == byte)
+                    EXPECT_EQ(other | mask, value) << what << ": " << other;
+            }
+            EXPECT_EQ(mask != 0, letter(byte) && byte != 0xE1) << what;
         }
         if (HasFailure())
             return;
     }
 }
+
+MIRVEL_ON_EVERY_VECTOR_PATH(CaselessSearchTest);
 
 } // namespace

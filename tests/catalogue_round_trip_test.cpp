@@ -101,8 +101,10 @@ public:
     {
         constexpr std::string_view NameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
         std::string name = Word(1, 8, NameCharacters);
-        if (Between(0, 3) != 0)
-            name += "." + Word(1, 3, NameCharacters);
+        if (Between(0, 3) != 0) {
+            name += '.';
+            name += Word(1, 3, NameCharacters);
+        }
         return name;
     }
 
@@ -144,7 +146,11 @@ public:
         std::string to = Between(0, 4) == 0 ? "" : Word(1, 8);
         std::string l2 = Digits(4) + " " + month + "/" + day + " " + Digits(4) + "z  " + Padded(from, 8) +
             Padded(to, 8) + FreeText(0, 60);
-        std::string l1 = JasHeader + (Between(0, 1) == 0 ? "" : " " + Word(0, 20));
+        std::string l1 = JasHeader;
+        if (Between(0, 1) != 0) {
+            l1 += ' ';
+            l1 += Word(0, 20);
+        }
         fields.kind = EntryKind::Jas;
         fields.from = from;
         fields.to = to;
@@ -156,7 +162,8 @@ public:
     // A DX-cluster message: "Msg #" early on, the text from 51.
     std::pair<std::string, std::string> ClusterSource(ExpectedFields& fields)
     {
-        std::string l1 = Padded("Q" + Word(4, 5), 7) + "Msg #" + Digits(Between(1, 5));
+        std::string l1 = "Q";
+        l1 = Padded(l1 + Word(4, 5), 7) + "Msg #" + Digits(Between(1, 5));
         l1 = Padded(l1 + "  " + Word(0, 25), 50) + FreeText(0, 60);
         fields.kind = EntryKind::Cluster;
         fields.subject = Trimmed(Slice(l1, 51, 90));

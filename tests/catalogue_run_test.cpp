@@ -114,9 +114,9 @@ TEST_F(CatalogueRunTest, HiddenFilesDirectoriesDevicesAndFifosAreNeverVisited)
     mkdir((source + "/SUBDIR").c_str(), 0755);
     WriteBytes(source + "/SUBDIR/INNER.TXT", MessageFile);
     ASSERT_EQ(mkfifo((source + "/PIPE").c_str(), 0644), 0);
-    symlink("/dev/null", (source + "/NULLDEV").c_str());
-    symlink("missing-target", (source + "/BROKEN").c_str());
-    symlink("REAL.TXT", (source + "/LINK.TXT").c_str());
+    ASSERT_EQ(symlink("/dev/null", (source + "/NULLDEV").c_str()), 0);
+    ASSERT_EQ(symlink("missing-target", (source + "/BROKEN").c_str()), 0);
+    ASSERT_EQ(symlink("REAL.TXT", (source + "/LINK.TXT").c_str()), 0);
     ProcessResult result = Run();
     ASSERT_FALSE(result.timed_out) << "a FIFO was opened";
     ASSERT_EQ(result.exit_status, 0);

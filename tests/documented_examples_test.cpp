@@ -108,7 +108,7 @@ protected:
     void SetUp() override
     {
         if (FakeTimeLibrary().empty())
-            GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+            GTEST_SKIP() << FakeTimeMissing();
         readme = ReadBytes(MIRVEL_README);
         std::size_t block = readme.find("```text\n");
         ASSERT_NE(block, std::string::npos) << "the README shows no output of its first command";

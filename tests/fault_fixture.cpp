@@ -132,6 +132,8 @@ void InjectedFaultTest::SetUp()
 {
     if (access("/usr/bin/strace", X_OK) != 0)
         GTEST_SKIP() << "strace is not installed";
+    if (std::string hidden = EmulatorHides("strace's fault injection"); !hidden.empty())
+        GTEST_SKIP() << hidden;
     FaultTest::SetUp();
     pin_date = false;
 }

@@ -524,8 +524,7 @@ TEST_F(FaultTest, AScreenClosedByItsReaderStopsTheRun)
     std::string path = "/proc/self/fd/" + std::to_string(pipe_ends[1]);
     ProcessOptions options;
     options.input = "12\n";
-    options.arguments = {
-        "/bin/sh", "-c", std::string(MIRVEL_EXECUTABLE) + " /S" + source + " /D" + catalogue + " >&3", "sh"};
+    options.arguments = {"/bin/sh", "-c", "exec \"$@\" >&3", "sh", MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue};
     options.environment = PinnedDate();
     options.keep_descriptor_3 = true;
     // Pass the broken pipe as descriptor 3 through the shell.

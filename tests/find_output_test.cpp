@@ -152,12 +152,9 @@ std::string OnTerminal(const std::vector<std::string>& arguments, const char* no
             setenv("NO_COLOR", no_color, 1);
         else
             unsetenv("NO_COLOR");
-        std::vector<char*> argv = {const_cast<char*>(MIRVEL_FIND_EXECUTABLE)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        std::vector<std::string> command = {MIRVEL_FIND_EXECUTABLE};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ExecProgram(command);
     }
     std::string output;
     char block[4096];
@@ -204,15 +201,15 @@ TEST_F(FindOutputTest, AReaderThatStopsEarlyEndsTheQueryBySigpipe)
 {
     std::string text;
     for (int i = 0; i < 20000; ++i)
-        text += Mail("0012", "M" + std::to_string(i) + ".TXT", "QQ2CD", "06.08.93", "Bahndaten AO-13");
+        text += Mail("0012", MessageName(i), "QQ2CD", "06.08.93", "Bahndaten AO-13");
     WriteBytes(catalogue, text);
     // The shell says how mirvel-find ended: its status, or 128 and the
     // signal that ended it.
     auto ended = [&](const std::string& signal_setting) {
         ProcessOptions options;
         options.arguments = {"/bin/bash", "-c",
-            signal_setting + " \"$0\" -c \"$1\" | head -n 1 >/dev/null; echo \"${PIPESTATUS[0]}\"",
-            MIRVEL_FIND_EXECUTABLE, catalogue};
+            signal_setting + " \"$@\" -c \"$0\" | head -n 1 >/dev/null; echo \"${PIPESTATUS[0]}\"", catalogue,
+            MIRVEL_FIND_EXECUTABLE};
         return RunProgram(options);
     };
     ProcessOptions check;

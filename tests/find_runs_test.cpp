@@ -109,8 +109,8 @@ TEST(FindRuns, AStandardInputAtAnOffsetIsReadFromThereOnEveryPass)
     std::string catalogue = directory / "afu.txt";
     WriteBytes(catalogue, Mail(12, "OLD.TXT") + Closing() + Mail(13, "NEW.TXT") + Closing("06.08.93"));
     ProcessOptions options;
-    options.arguments = {"/bin/sh", "-c", "{ head -n 2 >/dev/null; \"$0\" -c - --latest --format tsv; } < \"$1\"",
-        MIRVEL_FIND_EXECUTABLE, catalogue};
+    options.arguments = {"/bin/sh", "-c", "{ head -n 2 >/dev/null; \"$@\" -c - --latest --format tsv; } < \"$0\"",
+        catalogue, MIRVEL_FIND_EXECUTABLE};
     ProcessResult shown = RunProgram(options);
     EXPECT_EQ(shown.exit_status, 0) << shown.errors;
     EXPECT_EQ(TsvColumns(shown.output, {"disk", "name", "run_date", "line"}), "13 NEW.TXT 1993-08-06 1\n");
@@ -121,7 +121,7 @@ protected:
     void AddMessages(int count)
     {
         for (int file = 0; file < count; ++file)
-            AddSource("M" + std::to_string(file) + ".TXT",
+            AddSource(MessageName(file),
                 Lines("QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes",
                     "Datei " + std::to_string(file)));
     }
@@ -175,6 +175,8 @@ TEST_F(FindDuringRunsTest, AQueryDuringASlowRunWaitsForItAndCountsItWhole)
 {
     if (access("/usr/bin/strace", X_OK) != 0)
         GTEST_SKIP() << "strace is not installed (Debian package strace)";
+    if (std::string hidden = EmulatorHides("strace's delay of each open"); !hidden.empty())
+        GTEST_SKIP() << hidden;
     constexpr int Files = 400;
     AddMessages(Files);
     WriteBytes(catalogue, OldCatalogue);
@@ -211,7 +213,7 @@ TEST_F(FindDuringRunsTest, ARunIsNotHeldUpByAQueryWhoseOutputWaits)
     // Far more answer than a pipe holds.
     std::string old;
     for (int entry = 0; entry < 5000; ++entry)
-        old += Mail(1, "M" + std::to_string(entry) + ".TXT");
+        old += Mail(1, MessageName(entry));
     WriteBytes(catalogue, old + Closing());
     AddMessages(3);
     int output[2];
@@ -221,8 +223,7 @@ TEST_F(FindDuringRunsTest, ARunIsNotHeldUpByAQueryWhoseOutputWaits)
         dup2(output[1], STDOUT_FILENO);
         close(output[0]);
         close(output[1]);
-        execl(MIRVEL_FIND_EXECUTABLE, MIRVEL_FIND_EXECUTABLE, "-c", catalogue.c_str(), nullptr);
-        _exit(127);
+        ExecProgram({MIRVEL_FIND_EXECUTABLE, "-c", catalogue});
     }
     close(output[1]);
     usleep(300000); // the query fills the pipe and waits

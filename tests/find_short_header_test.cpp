@@ -23,7 +23,9 @@ std::string Names(const ProcessResult& result)
     std::getline(rows, row);
     while (std::getline(rows, row)) {
         std::size_t name = row.find('\t') + 1;
-        names += (names.empty() ? "" : " ") + row.substr(name, row.find('\t', name) - name);
+        if (!names.empty())
+            names += ' ';
+        names += row.substr(name, row.find('\t', name) - name);
     }
     return names;
 }

@@ -329,8 +329,11 @@ TEST(FindQueries, FieldsMatchAsTheyAreRead)
         std::istringstream rows(result.output);
         std::string row;
         std::getline(rows, row);
-        while (std::getline(rows, row))
-            lines += (lines.empty() ? "" : " ") + row.substr(row.rfind('\t') + 1);
+        while (std::getline(rows, row)) {
+            if (!lines.empty())
+                lines += ' ';
+            lines += row.substr(row.rfind('\t') + 1);
+        }
         EXPECT_EQ(lines, c.lines) << c.arguments[0] << " " << c.arguments.back() << ": " << result.errors;
         EXPECT_EQ(result.exit_status, c.lines.empty() ? 1 : 0) << c.arguments.back();
     }
@@ -340,6 +343,8 @@ TEST(FindCatalogues, ZeroBytesWithoutEndKeepMemoryFlat)
 {
     if (access("/usr/bin/time", X_OK) != 0)
         GTEST_SKIP() << "GNU time is not installed (Debian package time)";
+    if (std::string hidden = EmulatorHides("GNU time's peak memory"); !hidden.empty())
+        GTEST_SKIP() << hidden;
     // 256 MiB of NUL bytes from a pipe: one line, of which only the first
     // bytes are kept, whether read once or kept for a second pass.
     for (const char* mode : {"--count", "--latest"}) {
@@ -373,8 +378,7 @@ TEST(FindCatalogues, ACatalogueCutShortWhileItIsReadIsAnErrorNotACrash)
         int error_file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(error_file, STDERR_FILENO);
         close(output[0]);
-        execl(MIRVEL_FIND_EXECUTABLE, MIRVEL_FIND_EXECUTABLE, "-c", catalogue.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        ExecProgram({MIRVEL_FIND_EXECUTABLE, "-c", catalogue});
     }
     close(output[1]);
     // Output in the pipe means the program waits to write more, in the

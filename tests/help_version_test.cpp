@@ -101,6 +101,8 @@ TEST(HelpAndVersion, AloneTheyOpenNoFileOfTheDrives)
     // better of it could still wait for a run's lock or trip on a device.
     if (!Exists("/usr/bin/strace"))
         GTEST_SKIP() << "strace is not installed (Debian package strace)";
+    if (std::string hidden = EmulatorHides("strace's list of opened files"); !hidden.empty())
+        GTEST_SKIP() << hidden;
     for (const char* parameter : {"--help", "--version"}) {
         Drives drives;
         std::string log = drives.directory / "strace.log";

@@ -13,6 +13,7 @@
 #include "find/catalogue_reader.h"
 #include "find/line_scanner.h"
 #include "test_support.h"
+#include "vector_path_fixture.h"
 
 namespace {
 
@@ -77,16 +78,18 @@ void ScanInBlocks(LineScanner& scanner, std::string_view text, std::size_t block
 }
 
 std::vector<Seen> InBlocks(const std::string& bytes, const std::string& literal, std::size_t block_size,
-    bool narrow = false, ScannedLines lines = ScannedLines::Every)
+    ScannedLines lines = ScannedLines::Every)
 {
     std::vector<Seen> seen;
     LineScanner scanner = MakeLineScanner(literal, lines);
-    scanner.narrow_vectors = narrow;
     ScanInBlocks(scanner, bytes, block_size, Collect(seen));
     return seen;
 }
 
-TEST(LineScanner, LineEndsAndTheWord)
+// The scanner by each vector path.
+class LineScannerTest : public test_support::VectorPathTest { };
+
+TEST_P(LineScannerTest, LineEndsAndTheWord)
 {
     struct Case {
         const char* what;
@@ -123,7 +126,7 @@ TEST(LineScanner, LineEndsAndTheWord)
 
 // Where no runs are needed, an entry that lacks the word is only counted;
 // every other line is still handed on, with its own number.
-TEST(LineScanner, SkipsOnlyEntriesThatLackTheWord)
+TEST_P(LineScannerTest, SkipsOnlyEntriesThatLackTheWord)
 {
     const std::string entry = "0001 A.TXT         QQ1ABC   QQ0BBS   QQ2CD  05.08.93 123 AMS Bahndaten";
     const std::string with_word = "0002 B.TXT         QQ1ABC   QQ0BBS   QQ2CD  05.08.93 123 AMS Zephyrine";
@@ -163,18 +166,15 @@ TEST(LineScanner, SkipsOnlyEntriesThatLackTheWord)
             }
         }
     }
-    for (std::size_t block : {1u, 7u, 64u, 100u, 4096u, 1u << 20}) {
-        for (bool narrow : {false, true}) {
-            EXPECT_EQ(InBlocks(bytes, "ZEPHYRINE", block, narrow, ScannedLines::SkipEntriesWithoutLiteral), expected)
-                << "blocks of " << block << (narrow ? ", SSE2" : "");
-        }
-    }
+    for (std::size_t block : {1u, 7u, 64u, 100u, 4096u, 1u << 20})
+        EXPECT_EQ(InBlocks(bytes, "ZEPHYRINE", block, ScannedLines::SkipEntriesWithoutLiteral), expected)
+            << "blocks of " << block;
 }
 
 // The word is looked for 64 bytes at a time together with the line ends:
 // a line that holds it is found wherever those 64 bytes begin, also when
 // the line before holds the word in the same 64 bytes.
-TEST(LineScanner, AWordIsFoundWhereverItsLineStandsAmongTheVectorsBytes)
+TEST_P(LineScannerTest, AWordIsFoundWhereverItsLineStandsAmongTheVectorsBytes)
 {
     const std::string short_one = "0002 B.TXT         zephyrine";
     const std::string long_one = "0003 C.TXT         " + std::string(20, 'x') + "Zephyrine" + std::string(90, 'x');
@@ -184,17 +184,13 @@ TEST(LineScanner, AWordIsFoundWhereverItsLineStandsAmongTheVectorsBytes)
             std::string(pad, '-') + "\n" + short_one + "\r\n" + long_one + "\r\n" + plain + "\r\n" + plain;
         const std::vector<Seen> expected = {
             {std::string(pad, '-'), 1, false}, {short_one, 2, true}, {long_one, 3, true}};
-        for (std::size_t block : {64u * 1024u, 200u}) {
-            for (bool narrow : {false, true}) {
-                EXPECT_EQ(
-                    InBlocks(bytes, "ZEPHYRINE", block, narrow, ScannedLines::SkipEntriesWithoutLiteral), expected)
-                    << pad << " bytes before, blocks of " << block << (narrow ? ", SSE2" : "");
-            }
-        }
+        for (std::size_t block : {64u * 1024u, 200u})
+            EXPECT_EQ(InBlocks(bytes, "ZEPHYRINE", block, ScannedLines::SkipEntriesWithoutLiteral), expected)
+                << pad << " bytes before, blocks of " << block;
     }
 }
 
-TEST(LineScanner, ALineLongerThan64KiBKeepsOnlyItsFirstBytes)
+TEST_P(LineScannerTest, ALineLongerThan64KiBKeepsOnlyItsFirstBytes)
 {
     const std::string at_limit(LongestLine, 'x');
     const std::string beyond(LongestLine + 1, 'y');
@@ -206,9 +202,10 @@ TEST(LineScanner, ALineLongerThan64KiBKeepsOnlyItsFirstBytes)
     EXPECT_EQ(FromMemory(bytes, ""), expected);
     for (std::size_t block : {1000u, 4096u, 65536u, 65537u}) {
         EXPECT_EQ(InBlocks(bytes, "", block), expected) << block;
-        EXPECT_EQ(InBlocks(bytes, "", block, true), expected) << block << ", SSE2";
     }
 }
+
+MIRVEL_ON_EVERY_VECTOR_PATH(LineScannerTest);
 
 TEST(LineScanner, OffsetsPointAtEachLinesStart)
 {

@@ -126,7 +126,7 @@ TEST_F(OverlappingRunsTest, EightRunsAtOnceEachAddExactlyTheirOwnLines)
                 WriteBytes(catalogue, old);
                 chmod(catalogue.c_str(), 0444);
                 if (c.unprivileged)
-                    chown(catalogue.c_str(), 65534, 65534);
+                    ASSERT_EQ(chown(catalogue.c_str(), 65534, 65534), 0) << context;
             }
             for (const ProcessResult& result : RunAllAtOnce(c.unprivileged))
                 ASSERT_EQ(result.exit_status, 0) << context << ": " << result.output.substr(result.output.size() - 40);
@@ -146,6 +146,8 @@ protected:
         CatalogueRunTest::SetUp();
         if (!IsSkipped() && access("/usr/bin/strace", X_OK) != 0)
             GTEST_SKIP() << "strace is not installed (Debian package strace)";
+        if (std::string hidden = EmulatorHides("strace's hold on a chosen call"); !IsSkipped() && !hidden.empty())
+            GTEST_SKIP() << hidden;
     }
 
     void MakeDisk(const std::string& disk, int files, int run)

@@ -1,8 +1,11 @@
 #!/bin/sh
 # Builds the Debian package and the plain install from a build directory and
-# checks what they hold and that the installed program runs.
+# checks what they hold and that the installed program runs. A cross build
+# names its Debian architecture and the emulator its programs run under.
 set -eu
 build=$1
+arch=${2:-$(dpkg --print-architecture)}
+[ $# -gt 2 ] && shift 2 || set --
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "package test: $*" >&2; exit 1; }
@@ -18,7 +21,6 @@ done
 (cd "$build" && cpack -G DEB -B "$work/out" >/dev/null) || fail "cpack -G DEB failed"
 deb=$(ls "$work"/out/mirvel_*.deb)
 version=$(sed -n 's/^project(mirvel VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
-arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "mirvel_${version}-1_${arch}.deb" ] || fail "unexpected name $(basename "$deb")"
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/mirvel ./usr/bin/mirvel-find ./usr/share/man/man1/mirvel.1.gz \
@@ -35,10 +37,10 @@ dpkg-deb -f "$deb" Description | grep -q mirvel-find || fail "the description do
 
 dpkg -x "$deb" "$work/root"
 expected=$(printf '\nusage: MIRVEL /Ssource_path /Ddest_file\n\n')
-[ "$("$work/root/usr/bin/mirvel" '?')" = "$expected" ] || fail "the installed mirvel does not show its usage"
+[ "$("$@" "$work/root/usr/bin/mirvel" '?')" = "$expected" ] || fail "the installed mirvel does not show its usage"
 
-"$work/root/usr/bin/mirvel-find" --help | grep -q -- --latest || fail "the installed mirvel-find shows no help"
-[ "$("$work/root/usr/bin/mirvel-find" --version)" = "mirvel-find $version" ] || fail "the installed mirvel-find has no version"
+"$@" "$work/root/usr/bin/mirvel-find" --help | grep -q -- --latest || fail "the installed mirvel-find shows no help"
+[ "$("$@" "$work/root/usr/bin/mirvel-find" --version)" = "mirvel-find $version" ] || fail "the installed mirvel-find has no version"
 if command -v man >/dev/null 2>&1; then
     man -l "$work/root/usr/share/man/man1/mirvel-find.1.gz" 2>/dev/null | grep -q -- --duplicates ||
         fail "man mirvel-find shows no page"
@@ -48,6 +50,12 @@ fi
 
 if command -v lintian >/dev/null 2>&1; then
     lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+    # Debian's hardening: fortified calls, relro and bind-now, a PIE.
+    lintian --pedantic "$deb" >"$work/lintian-pedantic.log" 2>&1 || true
+    if grep -q 'hardening-' "$work/lintian-pedantic.log"; then
+        cat "$work/lintian-pedantic.log" >&2
+        fail "lintian --pedantic finds the package without Debian's hardening"
+    fi
 else
     echo "package test: lintian is not installed, so the package is not linted" >&2
 fi

@@ -431,22 +431,22 @@ def run_find(find, catalogue_path, args, extra, how="file"):
     if how == "pipe":
         with open(catalogue_path, "rb") as f:
             data = f.read()
-        done = subprocess.run([find, "-c", "-"] + extra + words, input=data, capture_output=True, timeout=60)
+        done = subprocess.run(find + ["-c", "-"] + extra + words, input=data, capture_output=True, timeout=60)
     elif how.startswith("stdin-at-"):
         # A standard input that is the file, read from where it stands.
         with open(catalogue_path, "rb") as f:
             f.seek(int(how[len("stdin-at-") :]))
-            done = subprocess.run([find, "-c", "-"] + extra + words, stdin=f, capture_output=True, timeout=60)
+            done = subprocess.run(find + ["-c", "-"] + extra + words, stdin=f, capture_output=True, timeout=60)
     elif how == "stdin-file":
         with open(catalogue_path, "rb") as f:
-            done = subprocess.run([find, "-c", "-"] + extra + words, stdin=f, capture_output=True, timeout=60)
+            done = subprocess.run(find + ["-c", "-"] + extra + words, stdin=f, capture_output=True, timeout=60)
     elif how in ("drive", "default"):
         # mirvel's own default, d:\\afu, through the directory that stands for d:.
         env = dict(os.environ, MIRVEL_DRIVE_D=os.path.dirname(catalogue_path))
         given = ["-c", "d:\\" + os.path.basename(catalogue_path)] if how == "drive" else []
-        done = subprocess.run([find] + given + extra + words, capture_output=True, timeout=60, env=env)
+        done = subprocess.run(find + given + extra + words, capture_output=True, timeout=60, env=env)
     else:
-        done = subprocess.run([find, "-c", catalogue_path] + extra + words, capture_output=True, timeout=60)
+        done = subprocess.run(find + ["-c", catalogue_path] + extra + words, capture_output=True, timeout=60)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -543,7 +543,9 @@ def first_difference(got, expected):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("find")
+    # The program, after the emulator that runs it where the build is for
+    # another processor.
+    parser.add_argument("find", nargs="+")
     parser.add_argument("--seed", type=int, default=20261224)
     parser.add_argument("--cases", type=int, default=300)
     parser.add_argument("--keep", help="a directory for the catalogues of failing cases")

@@ -16,10 +16,15 @@ namespace {
 
 using MapCall = void* (*)(void*, size_t, int, int, int, off_t);
 
-// Looked up while the library loads, so that no mapping waits for it.
+// Looked up while the library loads, so that no mapping waits for it. A
+// 32-bit target built with 64-bit file offsets calls mmap64 (the header
+// names the function so), and this definition of mmap becomes that one.
 MapCall real_mmap = nullptr;
 
-__attribute__((constructor)) void FindRealMmap() { real_mmap = reinterpret_cast<MapCall>(dlsym(RTLD_NEXT, "mmap")); }
+__attribute__((constructor)) void FindRealMmap()
+{
+    real_mmap = reinterpret_cast<MapCall>(dlsym(RTLD_NEXT, sizeof(off_t) > sizeof(long) ? "mmap64" : "mmap"));
+}
 
 bool IsCatalogue(int fd, const char* path)
 {
@@ -55,5 +60,11 @@ extern "C" void* mmap(void* address, size_t length, int protection, int flags, i
         Rewrite(path, with);
     if (real_mmap != nullptr)
         return real_mmap(address, length, protection, flags, fd, offset);
+#if defined(SYS_mmap)
     return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+#else
+    // A 32-bit target maps at an offset counted in pages of 4096 bytes.
+    return reinterpret_cast<void*>(
+        syscall(SYS_mmap2, address, length, protection, flags, fd, static_cast<long>(offset / 4096)));
+#endif
 }

@@ -25,7 +25,7 @@ protected:
     {
         fake_time = FakeTimeLibrary();
         if (fake_time.empty())
-            GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+            GTEST_SKIP() << FakeTimeMissing();
         mkdir(source.c_str(), 0755);
     }
 

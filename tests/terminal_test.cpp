@@ -52,16 +52,8 @@ protected:
             std::vector<std::string> variables = PinnedDate();
             variables.push_back("PATH=/usr/bin:/bin");
             variables.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-            std::vector<char*> envp;
-            for (auto& variable : variables)
-                envp.push_back(variable.data());
-            envp.push_back(nullptr);
-            std::string source_option = "/S" + source, catalogue_option = "/D" + catalogue;
-            char* argv[] = {
-                const_cast<char*>(MIRVEL_EXECUTABLE), source_option.data(), catalogue_option.data(), nullptr};
             signal(SIGINT, SIG_DFL);
-            execve(argv[0], argv, envp.data());
-            _exit(127);
+            ExecProgram({MIRVEL_EXECUTABLE, "/S" + source, "/D" + catalogue}, &variables);
         }
     }
 

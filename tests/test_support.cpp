@@ -10,6 +10,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -131,8 +132,9 @@ std::string TsvColumns(const std::string& tsv, const std::vector<std::string>& w
         std::string row;
         for (const std::string& name : wanted) {
             auto at = std::find(header.begin(), header.end(), name);
-            row += (row.empty() ? "" : " ") +
-                (at == header.end() ? "?" : cells[static_cast<std::size_t>(at - header.begin())]);
+            if (!row.empty())
+                row += ' ';
+            row += at == header.end() ? "?" : cells[static_cast<std::size_t>(at - header.begin())];
         }
         projected += row + "\n";
     }
@@ -153,10 +155,11 @@ ProcessResult RunProgram(const ProcessOptions& options)
     for (const auto& variable : options.environment) {
         std::string name = variable.substr(0, variable.find('=') + 1);
         std::erase_if(environment, [&](const std::string& old) { return old.rfind(name, 0) == 0; });
-        environment.push_back(variable);
+        environment.push_back(VariableForEmulator(variable));
     }
+    const std::vector<std::string> arguments = ThroughEmulator(options.arguments);
     std::vector<char*> argv, envp;
-    for (const auto& argument : options.arguments)
+    for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     for (const auto& variable : environment)
@@ -195,10 +198,12 @@ ProcessResult RunProgram(const ProcessOptions& options)
         signal(SIGINT, options.ignore_interrupt ? SIG_IGN : SIG_DFL);
         if (!options.errors_to_terminal)
             dup2(error_pipe[1], STDERR_FILENO);
-        // Nothing of the test runner's leaks into the program.
+        // Nothing of the test runner's leaks into the program. The
+        // descriptors close at the exec, not before: a test runner that runs
+        // under an emulator holds the emulator's own among them.
         for (int fd = 3; fd < 1024; ++fd) {
             if (!options.keep_descriptor_3 || fd != 3)
-                close(fd);
+                fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
         if (options.signal_group)
             setpgid(0, 0);
@@ -312,13 +317,44 @@ ProcessResult RunMirvelFind(
     return RunProgram(options);
 }
 
-std::string FakeTimeLibrary()
+namespace {
+
+std::string InstalledFakeTimeLibrary()
 {
-    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-             "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"}) {
-        if (access(candidate, R_OK) == 0)
+    // The library of the processor the programs are built for: under the
+    // emulator, the target's.
+    const std::string multiarch = "/usr/lib/" MIRVEL_LIBRARY_ARCHITECTURE "/faketime/libfaketime.so.1";
+    for (const std::string& candidate : {multiarch, std::string("/usr/lib/faketime/libfaketime.so.1")}) {
+        if (access(candidate.c_str(), R_OK) == 0)
             return candidate;
     }
+    return "";
+}
+
+// A 32-bit build with 64-bit time calls the C library's __clock_gettime64
+// and __time64, which a libfaketime made before them (Debian 12's) does
+// not replace.
+bool PinsThisBuildsClock(const std::string& library)
+{
+    return sizeof(void*) == 8 || sizeof(std::time_t) == 4 ||
+        ReadBytes(library).find("__clock_gettime64") != std::string::npos;
+}
+
+} // namespace
+
+std::string FakeTimeLibrary()
+{
+    std::string library = InstalledFakeTimeLibrary();
+    return !library.empty() && PinsThisBuildsClock(library) ? library : "";
+}
+
+std::string FakeTimeMissing()
+{
+    std::string library = InstalledFakeTimeLibrary();
+    if (library.empty())
+        return "libfaketime is not installed (Debian package faketime)";
+    if (!PinsThisBuildsClock(library))
+        return "libfaketime cannot pin the clock of a 32-bit build with 64-bit time: it lacks __clock_gettime64";
     return "";
 }
 

@@ -64,6 +64,29 @@ struct ProcessOptions {
     bool keep_descriptor_3 = false; // pass the test's descriptor 3 on
 };
 
+// What this build's programs run under when they are built for another
+// processor (qemu-user, with the target's root): empty for a native build.
+const std::vector<std::string>& Emulator();
+
+// Why a test that watches or limits the program from outside cannot run
+// here, or empty: under the emulator, strace and GNU time see the
+// emulator's system calls and memory, not the program's.
+std::string EmulatorHides(const std::string& what);
+
+// The command with the emulator before each of this build's programs in
+// it, and a preload meant for the program handed to the emulator for it.
+// Every start of a program (RunProgram, ExecProgram) goes through this.
+std::vector<std::string> ThroughEmulator(const std::vector<std::string>& command);
+
+// The variable as the emulated program must be given it: a preload goes
+// to the emulator's guest, not to the emulator.
+std::string VariableForEmulator(const std::string& variable);
+
+// Replaces the process (a forked child) with command, through the emulator
+// where it needs one, with environment (NAME=value) or the current one.
+[[noreturn]] void ExecProgram(
+    const std::vector<std::string>& command, const std::vector<std::string>* environment = nullptr);
+
 // Runs the mirvel built with the tests.
 ProcessResult RunMirvel(const ProcessOptions& options);
 
@@ -79,8 +102,12 @@ std::string TsvColumns(const std::string& tsv, const std::vector<std::string>& w
 // Runs any program (the first argument) the same way.
 ProcessResult RunProgram(const ProcessOptions& options);
 
-// The preload that pins the clock, or empty when libfaketime is missing.
+// The preload that pins the clock, or empty when libfaketime is missing
+// or cannot pin this build's clock.
 std::string FakeTimeLibrary();
+
+// Why the clock cannot be pinned here, or empty.
+std::string FakeTimeMissing();
 
 // libfaketime releases that ignore FAKETIME_DISABLE_SHM (0.9.10, Debian 12's)
 // make a semaphore and a shared memory object named after the process, and
@@ -100,6 +127,17 @@ std::vector<std::string> AsUnprivilegedUser(
 
 // Why AsUnprivilegedUser cannot work here (root without setpriv), or empty.
 std::string UnprivilegedUserMissing();
+
+// "M<number>.TXT", built by appending: GCC 12 at -O3 takes a literal put
+// before a new string for an overlapping copy and warns (-Wrestrict), so
+// the tests build such strings by appending.
+inline std::string MessageName(int number)
+{
+    std::string name = "M";
+    name += std::to_string(number);
+    name += ".TXT";
+    return name;
+}
 
 // The first two lines of a source file, each with its line end.
 std::string Lines(const std::string& first, const std::string& second);

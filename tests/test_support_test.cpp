@@ -110,7 +110,8 @@ TEST_F(SharedMemoryTest, RunsWithThePinnedDateLeaveNothingInDevShm)
         other_user.input = "1\n";
         EXPECT_NE(RunProgram(other_user).exit_status, 0);
     }
-    if (access("/usr/bin/strace", X_OK) == 0) {
+    // The tests that trace with strace skip under an emulator.
+    if (access("/usr/bin/strace", X_OK) == 0 && EmulatorHides("strace").empty()) {
         ProcessOptions traced;
         traced.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", MIRVEL_EXECUTABLE,
             "/S" + source, "/D" + directory / "missing/afu.txt"};

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
+#include "find/search_vectors.h"
+#include "find/vector_kernel.h"
+#include "find/vector_paths.h"
 #include "text/text_helpers.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -113,165 +112,77 @@ std::size_t FindBytesFrom(Scan& scan, std::size_t at)
     return std::string_view::npos;
 }
 
-std::size_t FindBytes(const CaselessSearch& search, std::string_view text, std::size_t start)
+// The filtered search by the vectors V: candidate bits for V::Width
+// positions at a time, then one last vector that ends where the needle
+// last fits (it overlaps the one before; the positions already passed are
+// masked off). A text shorter than one vector is searched byte by byte.
+template <typename V>
+[[gnu::always_inline]] inline std::size_t FindBy(const CaselessSearch& search, std::string_view text, std::size_t start)
 {
     Scan scan {search, text, start, text.size() - search.needle.size() + 1};
-    return FindBytesFrom(scan, start);
+    if (scan.end - start < V::Width)
+        return FindBytesFrom(scan, start);
+    PairFilter<V> pair;
+    SplatPair<V>(pair, search);
+    const unsigned char* bytes = Bytes(text);
+    std::size_t found = std::string_view::npos;
+    std::size_t at = start;
+    for (; at + V::Width <= scan.end; at += V::Width) {
+        std::uint64_t bits = PairBits<V>(pair, bytes + at);
+        if (bits != 0 && Settled(scan, at, bits, found))
+            return found;
+    }
+    if (at < scan.end) {
+        std::size_t base = scan.end - V::Width;
+        std::uint64_t bits = PairBits<V>(pair, bytes + base) & (~std::uint64_t {0} << (at - base));
+        if (bits != 0 && Settled(scan, base, bits, found))
+            return found;
+    }
+    return std::string_view::npos;
 }
 
+// The search built for each path, with the path's instructions.
+std::size_t FindByWords(const CaselessSearch& search, std::string_view text, std::size_t start)
+{
+    return FindBy<WordBytes>(search, text, start);
+}
 #if defined(__x86_64__)
-
-// The vector loops: a vector of candidate bits for width positions at a
-// time, then one last vector that ends where the needle last fits (it
-// overlaps the one before; the positions already passed are masked off).
-
-std::size_t FindSse2(const CaselessSearch& search, std::string_view text, std::size_t start)
+std::size_t FindBySse2(const CaselessSearch& search, std::string_view text, std::size_t start)
 {
-    constexpr std::size_t Width = 16;
-    Scan scan {search, text, start, text.size() - search.needle.size() + 1};
-    if (scan.end - start < Width)
-        return FindBytesFrom(scan, start);
-    const auto& spellings = search.rare_spellings;
-    const __m128i first_a = _mm_set1_epi8(static_cast<char>(spellings[0][0]));
-    const __m128i first_b = _mm_set1_epi8(static_cast<char>(spellings[0][1]));
-    const __m128i second_a = _mm_set1_epi8(static_cast<char>(spellings[1][0]));
-    const __m128i second_b = _mm_set1_epi8(static_cast<char>(spellings[1][1]));
-    const unsigned char* first_bytes = Bytes(text) + search.rare_at[0];
-    const unsigned char* second_bytes = Bytes(text) + search.rare_at[1];
-    auto candidates = [&](std::size_t at) {
-        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes + at));
-        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second_bytes + at));
-        __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(first, first_a), _mm_cmpeq_epi8(first, first_b)),
-            _mm_or_si128(_mm_cmpeq_epi8(second, second_a), _mm_cmpeq_epi8(second, second_b)));
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(hit));
-    };
-    std::size_t found = std::string_view::npos;
-    std::size_t at = start;
-    for (; at + Width <= scan.end; at += Width) {
-        std::uint32_t bits = candidates(at);
-        if (bits != 0 && Settled(scan, at, bits, found))
-            return found;
-    }
-    if (at < scan.end) {
-        std::size_t base = scan.end - Width;
-        std::uint32_t bits = candidates(base) & (~0u << (at - base));
-        if (bits != 0 && Settled(scan, base, bits, found))
-            return found;
-    }
-    return std::string_view::npos;
+    return FindBy<Sse2Bytes>(search, text, start);
 }
-
-// The candidate bits of 32 positions from at; a function of its own, since a
-// lambda would not be compiled for AVX2.
-__attribute__((target("avx2"))) inline std::uint32_t Avx2Candidates(
-    const unsigned char* first_bytes, const unsigned char* second_bytes, const CaselessSearch& search, std::size_t at)
+MIRVEL_AVX2 std::size_t FindByAvx2(const CaselessSearch& search, std::string_view text, std::size_t start)
 {
-    const auto& spellings = search.rare_spellings;
-    __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first_bytes + at));
-    __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second_bytes + at));
-    __m256i first_hit = _mm256_or_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(static_cast<char>(spellings[0][0]))),
-        _mm256_cmpeq_epi8(first, _mm256_set1_epi8(static_cast<char>(spellings[0][1]))));
-    __m256i second_hit =
-        _mm256_or_si256(_mm256_cmpeq_epi8(second, _mm256_set1_epi8(static_cast<char>(spellings[1][0]))),
-            _mm256_cmpeq_epi8(second, _mm256_set1_epi8(static_cast<char>(spellings[1][1]))));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(first_hit, second_hit)));
+    return FindBy<Avx2Bytes>(search, text, start);
 }
-
-__attribute__((target("avx2"))) std::size_t FindAvx2(
-    const CaselessSearch& search, std::string_view text, std::size_t start)
+MIRVEL_AVX512 std::size_t FindByAvx512(const CaselessSearch& search, std::string_view text, std::size_t start)
 {
-    constexpr std::size_t Width = 32;
-    Scan scan {search, text, start, text.size() - search.needle.size() + 1};
-    if (scan.end - start < Width)
-        return FindBytesFrom(scan, start);
-    const unsigned char* first_bytes = Bytes(text) + search.rare_at[0];
-    const unsigned char* second_bytes = Bytes(text) + search.rare_at[1];
-    std::size_t found = std::string_view::npos;
-    std::size_t at = start;
-    for (; at + Width <= scan.end; at += Width) {
-        std::uint32_t bits = Avx2Candidates(first_bytes, second_bytes, search, at);
-        if (bits != 0 && Settled(scan, at, bits, found))
-            return found;
-    }
-    if (at < scan.end) {
-        std::size_t base = scan.end - Width;
-        std::uint32_t bits = Avx2Candidates(first_bytes, second_bytes, search, base) & (~0u << (at - base));
-        if (bits != 0 && Settled(scan, base, bits, found))
-            return found;
-    }
-    return std::string_view::npos;
+    return FindBy<Avx512Bytes>(search, text, start);
 }
-
-// The same with 64 positions at a time, where the processor has AVX-512BW.
-__attribute__((target("avx512bw"))) std::size_t FindAvx512(
-    const CaselessSearch& search, std::string_view text, std::size_t start)
+#endif
+#if defined(__aarch64__)
+std::size_t FindByNeon(const CaselessSearch& search, std::string_view text, std::size_t start)
 {
-    constexpr std::size_t Width = 64;
-    Scan scan {search, text, start, text.size() - search.needle.size() + 1};
-    if (scan.end - start < Width)
-        return FindBytesFrom(scan, start);
-    const auto& spellings = search.rare_spellings;
-    const __m512i first_a = _mm512_set1_epi8(static_cast<char>(spellings[0][0]));
-    const __m512i first_b = _mm512_set1_epi8(static_cast<char>(spellings[0][1]));
-    const __m512i second_a = _mm512_set1_epi8(static_cast<char>(spellings[1][0]));
-    const __m512i second_b = _mm512_set1_epi8(static_cast<char>(spellings[1][1]));
-    const unsigned char* first_bytes = Bytes(text) + search.rare_at[0];
-    const unsigned char* second_bytes = Bytes(text) + search.rare_at[1];
-    std::size_t found = std::string_view::npos;
-    std::size_t at = start;
-    for (; at + Width <= scan.end; at += Width) {
-        __m512i first = _mm512_loadu_si512(first_bytes + at);
-        __m512i second = _mm512_loadu_si512(second_bytes + at);
-        std::uint64_t bits = (_mm512_cmpeq_epi8_mask(first, first_a) | _mm512_cmpeq_epi8_mask(first, first_b)) &
-            (_mm512_cmpeq_epi8_mask(second, second_a) | _mm512_cmpeq_epi8_mask(second, second_b));
-        if (bits != 0 && Settled(scan, at, bits, found))
-            return found;
-    }
-    if (at < scan.end) {
-        std::size_t base = scan.end - Width;
-        __m512i first = _mm512_loadu_si512(first_bytes + base);
-        __m512i second = _mm512_loadu_si512(second_bytes + base);
-        std::uint64_t bits = (_mm512_cmpeq_epi8_mask(first, first_a) | _mm512_cmpeq_epi8_mask(first, first_b)) &
-            (_mm512_cmpeq_epi8_mask(second, second_a) | _mm512_cmpeq_epi8_mask(second, second_b));
-        bits &= ~std::uint64_t {0} << (at - base);
-        if (bits != 0 && Settled(scan, base, bits, found))
-            return found;
-    }
-    return std::string_view::npos;
+    return FindBy<NeonBytes>(search, text, start);
 }
-
 #endif
 
 using Finder = std::size_t (*)(const CaselessSearch&, std::string_view, std::size_t);
 
-Finder FinderFor(CaselessPath path)
+// The chosen path's search; a path this build lacks is never chosen.
+Finder FinderFor(VectorPath path)
 {
     switch (path) {
-    case CaselessPath::TwoWay: return FindTwoWay;
-    case CaselessPath::Bytes: return FindBytes;
 #if defined(__x86_64__)
-    case CaselessPath::Sse2: return FindSse2;
-    case CaselessPath::Avx2: return __builtin_cpu_supports("avx2") ? FindAvx2 : FindBytes;
-    case CaselessPath::Avx512: return __builtin_cpu_supports("avx512bw") ? FindAvx512 : FindBytes;
-#else
-    case CaselessPath::Sse2:
-    case CaselessPath::Avx2:
-    case CaselessPath::Avx512: return FindBytes;
+    case VectorPath::Sse2: return FindBySse2;
+    case VectorPath::Avx2: return FindByAvx2;
+    case VectorPath::Avx512: return FindByAvx512;
 #endif
+#if defined(__aarch64__)
+    case VectorPath::Neon: return FindByNeon;
+#endif
+    default: return FindByWords;
     }
-    return FindBytes;
-}
-
-Finder WidestFinder()
-{
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw"))
-        return FinderFor(CaselessPath::Avx512);
-    return FinderFor(__builtin_cpu_supports("avx2") ? CaselessPath::Avx2 : CaselessPath::Sse2);
-#else
-    return FinderFor(CaselessPath::Bytes);
-#endif
 }
 
 // The answers every path gives alike: true when these settle the search.
@@ -321,7 +232,8 @@ CaselessSearch MakeCaselessSearch(std::string_view literal)
         search.rare_at = {rarest, second};
         for (std::size_t k = 0; k < 2; ++k) {
             auto byte = static_cast<unsigned char>(needle[search.rare_at[k]]);
-            search.rare_spellings[k] = {byte, OtherSpelling[byte]};
+            search.rare_masks[k] = static_cast<unsigned char>(byte ^ OtherSpelling[byte]);
+            search.rare_values[k] = static_cast<unsigned char>(byte | search.rare_masks[k]);
         }
     }
     search.factors = FactorNeedle(needle);
@@ -330,31 +242,13 @@ CaselessSearch MakeCaselessSearch(std::string_view literal)
 
 std::size_t FindCaseless(const CaselessSearch& search, std::string_view text, std::size_t start)
 {
-    static const Finder widest = WidestFinder();
     std::size_t found = std::string_view::npos;
-    return SettledWithoutSearch(search, text, start, found) ? found : widest(search, text, start);
+    return SettledWithoutSearch(search, text, start, found) ? found
+                                                            : FinderFor(ChosenVectorPath())(search, text, start);
 }
 
-bool CaselessPathAvailable(CaselessPath path)
-{
-    switch (path) {
-    case CaselessPath::TwoWay:
-    case CaselessPath::Bytes: return true;
-#if defined(__x86_64__)
-    case CaselessPath::Sse2: return true;
-    case CaselessPath::Avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
-    case CaselessPath::Avx512: __builtin_cpu_init(); return __builtin_cpu_supports("avx512bw");
-#else
-    case CaselessPath::Sse2:
-    case CaselessPath::Avx2:
-    case CaselessPath::Avx512: return false;
-#endif
-    }
-    return false;
-}
-
-std::size_t FindCaselessBy(CaselessPath path, const CaselessSearch& search, std::string_view text, std::size_t start)
+std::size_t FindCaselessTwoWay(const CaselessSearch& search, std::string_view text, std::size_t start)
 {
     std::size_t found = std::string_view::npos;
-    return SettledWithoutSearch(search, text, start, found) ? found : FinderFor(path)(search, text, start);
+    return SettledWithoutSearch(search, text, start, found) ? found : FindTwoWay(search, text, start);
 }

@@ -4,7 +4,8 @@
 // The candidate filter looks for the literal's two rarest bytes (by how
 // often they occur in catalogue text), each in both spellings, at their
 // distance, as many text bytes at a time as the processor's widest vector
-// holds; only positions that pass are compared in full. Worst case: when
+// holds (the path vector_paths.h chose); only positions that pass are
+// compared in full. Worst case: when
 // the bytes compared at failed candidates exceed 256 plus twice the text
 // passed (a literal that is mostly one letter on a line of that letter),
 // the rest of the text is searched by the two-way algorithm, at most two
@@ -22,9 +23,10 @@
 struct CaselessSearch {
     std::string needle; // upper-cased
     // The positions in the needle of its two rarest bytes (the same position
-    // for a needle of one byte), and both spellings of each byte.
+    // for a needle of one byte). A text byte b may be either spelling of
+    // rare byte k when b | rare_masks[k] is rare_values[k] (vector_kernel.h).
     std::array<std::size_t, 2> rare_at {};
-    std::array<std::array<unsigned char, 2>, 2> rare_spellings {};
+    std::array<unsigned char, 2> rare_masks {}, rare_values {};
     TwoWayFactors factors;
 };
 
@@ -33,16 +35,6 @@ CaselessSearch MakeCaselessSearch(std::string_view literal);
 // The offset of the first occurrence in text at or after start, or npos.
 std::size_t FindCaseless(const CaselessSearch& search, std::string_view text, std::size_t start = 0);
 
-// The ways the search can run. FindCaseless takes the widest vector the
-// processor has (AVX-512BW, AVX2, else SSE2, which every x86-64 has; byte by
-// byte on other processors), chosen once when the program starts; tests run
-// each.
-enum class CaselessPath { TwoWay, Bytes, Sse2, Avx2, Avx512 };
-
-// False for a vector path that this processor (or this build's target)
-// lacks.
-bool CaselessPathAvailable(CaselessPath path);
-
-// The search by one path; an unavailable vector path searches byte by byte.
-std::size_t FindCaselessBy(
-    CaselessPath path, const CaselessSearch& search, std::string_view text, std::size_t start = 0);
+// The two-way search alone, which the filtered search turns to when its
+// candidates pile up; tests check it on its own.
+std::size_t FindCaselessTwoWay(const CaselessSearch& search, std::string_view text, std::size_t start = 0);

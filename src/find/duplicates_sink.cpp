@@ -116,8 +116,11 @@ void BeginCatalogue(DuplicatesSink& sink, std::string_view name, const Catalogue
 {
     std::vector<KeyedEntry>& held = sink.entries;
     // One catalogue gets room for exactly its entries; each further one
-    // grows the room by half at least, so that many stay linear.
-    std::size_t needed = held.size() + (runs != nullptr ? runs->entries : 0);
+    // grows the room by half at least, so that many stay linear. The count
+    // of a 32-bit target's catalogue may pass what its memory could hold.
+    const std::uint64_t entries = runs != nullptr ? runs->entries : 0;
+    std::size_t needed =
+        held.size() + static_cast<std::size_t>(std::min<std::uint64_t>(entries, held.max_size() - held.size()));
     if (needed > held.capacity())
         held.reserve(std::max(needed, held.capacity() + held.capacity() / 2));
     std::uint64_t first_position = held.empty() ? 0 : held.back().position + 1;

@@ -1,16 +1,14 @@
 // The LFs of a block, in order, found 64 bytes at a time: on lines of a
 // hundred bytes that is quicker than a search from each line's start. The
-// line scanner is compiled once for SSE2 and once for AVX-512 and takes the
-// widest the processor has.
+// line scanner is compiled once for each vector path and takes the one
+// vector_paths.h chose.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "find/vector_kernel.h"
 
 struct LineEnds {
     std::string_view block;
@@ -27,33 +25,14 @@ inline std::uint64_t LineEndBitsOfTail(std::string_view block, std::size_t at)
     return bits;
 }
 
-// The same for 64 bytes, sixteen at a time (SSE2, which every x86-64 has).
-inline std::uint64_t LineEndBits(std::string_view block, std::size_t at)
-{
-#if defined(__x86_64__)
-    if (block.size() - at >= 64) {
-        const __m128i lf = _mm_set1_epi8('\n');
-        std::uint64_t bits = 0;
-        for (int part = 0; part < 4; ++part) {
-            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + at + 16 * part));
-            auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-            bits |= std::uint64_t {found} << (16 * part);
-        }
-        return bits;
-    }
-#endif
-    return LineEndBitsOfTail(block, at);
-}
-
-#if defined(__x86_64__)
-// The same, 64 bytes at once, where the processor has AVX-512BW.
-__attribute__((target("avx512bw"))) inline std::uint64_t LineEndBitsAvx512(std::string_view block, std::size_t at)
+// The same for 64 bytes by the vectors V, where the block holds them.
+template <typename V>
+[[gnu::always_inline]] inline std::uint64_t LineEndBits(std::string_view block, std::size_t at)
 {
     if (block.size() - at >= 64)
-        return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(block.data() + at), _mm512_set1_epi8('\n'));
+        return LineEndBits64<V>(reinterpret_cast<const unsigned char*>(block.data()) + at);
     return LineEndBitsOfTail(block, at);
 }
-#endif
 
 using LineEndBitsOf = std::uint64_t (*)(std::string_view block, std::size_t at);
 

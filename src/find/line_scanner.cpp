@@ -6,6 +6,8 @@
 #include "find/catalogue_line.h"
 #include "find/line_ends.h"
 #include "find/rare_pair_bits.h"
+#include "find/search_vectors.h"
+#include "find/vector_paths.h"
 
 namespace {
 
@@ -85,15 +87,17 @@ template <LineEndBitsOf Bits>
 // and holds no candidate of the literal is only counted: the line ends and
 // the candidates are found in the same 64 bytes at a time, and most lines
 // are passed over with no more than their first bytes looked at.
-template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
+template <typename V>
 [[gnu::always_inline]] inline void ScanCandidateLines(LineScanner& scanner, std::string_view block, std::size_t start,
     std::uint64_t block_offset, const LineVisitor& visit)
 {
     const CaselessSearch& literal = *scanner.literal;
     if (start >= block.size())
         return;
+    PairFilter<V> pair;
+    SplatPair<V>(pair, literal);
     std::size_t chunk = start; // where the 64 bytes of line_ends and candidates begin
-    std::uint64_t line_ends = Ends(block, chunk), candidates = Pairs(literal, block, chunk);
+    std::uint64_t line_ends = LineEndBits<V>(block, chunk), candidates = RarePairBits<V>(literal, pair, block, chunk);
     // The last candidate in the chunks passed, or none.
     std::size_t passed_candidate = std::string_view::npos;
     while (start < block.size()) {
@@ -105,8 +109,8 @@ template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
                 VisitLastLine(scanner, block.substr(start), block_offset + start, visit);
                 return;
             }
-            line_ends = Ends(block, chunk);
-            candidates = Pairs(literal, block, chunk);
+            line_ends = LineEndBits<V>(block, chunk);
+            candidates = RarePairBits<V>(literal, pair, block, chunk);
         }
         const auto end_in_chunk = static_cast<std::size_t>(__builtin_ctzll(line_ends));
         const std::size_t end = chunk + end_in_chunk;
@@ -134,38 +138,64 @@ template <LineEndBitsOf Ends, RarePairBitsOf Pairs>
     }
 }
 
-void ScanLines(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
-    const LineVisitor& visit)
+// Every line, or the candidate lines, by the vectors V.
+template <typename V>
+[[gnu::always_inline]] inline void ScanLinesBy(LineScanner& scanner, std::string_view block, std::size_t start,
+    std::uint64_t block_offset, const LineVisitor& visit)
 {
     if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
-        ScanCandidateLines<LineEndBits, RarePairBits>(scanner, block, start, block_offset, visit);
+        ScanCandidateLines<V>(scanner, block, start, block_offset, visit);
     else
-        ScanEveryLine<LineEndBits>(scanner, block, start, block_offset, visit);
+        ScanEveryLine<LineEndBits<V>>(scanner, block, start, block_offset, visit);
 }
 
-#if defined(__x86_64__)
-// The same compiled for AVX-512, so that the LFs are found 64 bytes at once.
-__attribute__((target("avx512bw"))) void ScanLinesAvx512(LineScanner& scanner, std::string_view block,
-    std::size_t start, std::uint64_t block_offset, const LineVisitor& visit)
+// The scan built for each path, with the path's instructions.
+void ScanLinesByWords(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
+    const LineVisitor& visit)
 {
-    if (scanner.literal && scanner.lines == ScannedLines::SkipEntriesWithoutLiteral)
-        ScanCandidateLines<LineEndBitsAvx512, RarePairBitsAvx512>(scanner, block, start, block_offset, visit);
-    else
-        ScanEveryLine<LineEndBitsAvx512>(scanner, block, start, block_offset, visit);
+    ScanLinesBy<WordBytes>(scanner, block, start, block_offset, visit);
+}
+#if defined(__x86_64__)
+void ScanLinesBySse2(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
+    const LineVisitor& visit)
+{
+    ScanLinesBy<Sse2Bytes>(scanner, block, start, block_offset, visit);
+}
+MIRVEL_AVX2 void ScanLinesByAvx2(LineScanner& scanner, std::string_view block, std::size_t start,
+    std::uint64_t block_offset, const LineVisitor& visit)
+{
+    ScanLinesBy<Avx2Bytes>(scanner, block, start, block_offset, visit);
+}
+MIRVEL_AVX512 void ScanLinesByAvx512(LineScanner& scanner, std::string_view block, std::size_t start,
+    std::uint64_t block_offset, const LineVisitor& visit)
+{
+    ScanLinesBy<Avx512Bytes>(scanner, block, start, block_offset, visit);
+}
+#endif
+#if defined(__aarch64__)
+void ScanLinesByNeon(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
+    const LineVisitor& visit)
+{
+    ScanLinesBy<NeonBytes>(scanner, block, start, block_offset, visit);
 }
 #endif
 
 using LinesScan = void (*)(LineScanner&, std::string_view, std::size_t, std::uint64_t, const LineVisitor&);
 
-// Chosen once, when the program starts.
-LinesScan WidestLinesScan()
+// The chosen path's scan; a path this build lacks is never chosen.
+LinesScan LinesScanFor(VectorPath path)
 {
+    switch (path) {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw"))
-        return ScanLinesAvx512;
+    case VectorPath::Sse2: return ScanLinesBySse2;
+    case VectorPath::Avx2: return ScanLinesByAvx2;
+    case VectorPath::Avx512: return ScanLinesByAvx512;
 #endif
-    return ScanLines;
+#if defined(__aarch64__)
+    case VectorPath::Neon: return ScanLinesByNeon;
+#endif
+    default: return ScanLinesByWords;
+    }
 }
 
 } // namespace
@@ -185,8 +215,7 @@ void ScanBlock(LineScanner& scanner, const TextBlock& block, const LineVisitor& 
         VisitLine(scanner, block.bytes.substr(0, LongestLine + 1), block.offset, true, false, visit);
         return;
     }
-    static const LinesScan scan_lines = WidestLinesScan();
-    (scanner.narrow_vectors ? ScanLines : scan_lines)(scanner, block.bytes, 0, block.offset, visit);
+    LinesScanFor(ChosenVectorPath())(scanner, block.bytes, 0, block.offset, visit);
 }
 
 void ScanText(std::string_view text, std::string_view literal, const LineVisitor& visit)

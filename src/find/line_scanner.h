@@ -38,9 +38,6 @@ enum class ScannedLines {
 struct LineScanner {
     std::optional<CaselessSearch> literal;
     ScannedLines lines = ScannedLines::Every;
-    // The vectors every x86-64 has (SSE2), even where wider ones exist: the
-    // tests take both ways.
-    bool narrow_vectors = false;
     std::uint64_t number = 0;
 };
 

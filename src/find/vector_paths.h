@@ -1,0 +1,36 @@
+// The vector instructions the byte search and the line scanner run on:
+// the widest this processor has, asked once here and nowhere else. A
+// path is a build of the same compare (vector_kernel.h) for one
+// instruction set; every path gives the same answers.
+#pragma once
+
+#include <string_view>
+
+enum class VectorPath {
+    Words,  // 64-bit words, on any processor
+    Sse2,   // x86-64: every one has it
+    Avx2,   // x86-64, where the processor has it
+    Avx512, // x86-64 with AVX-512BW
+    Neon,   // aarch64: every one has it
+};
+
+inline constexpr VectorPath EveryVectorPath[] = {
+    VectorPath::Words, VectorPath::Sse2, VectorPath::Avx2, VectorPath::Avx512, VectorPath::Neon};
+
+// "words", "sse2", "avx2", "avx512", "neon".
+std::string_view VectorPathName(VectorPath path);
+
+// True when this build has the path and this processor its instructions.
+bool VectorPathAvailable(VectorPath path);
+
+// The path in use: the widest available, unless MIRVEL_FIND_VECTORS names
+// another available one when the program starts, or a test forced one.
+inline VectorPath ChosenVectorPath();
+
+// Makes every search and scan from now on take path (for tests and the
+// benchmark); false, and nothing changed, when the path is not available.
+bool ForceVectorPath(VectorPath path);
+
+// Read at every search, so kept where a load reaches it; set before main.
+extern VectorPath chosen_vector_path;
+inline VectorPath ChosenVectorPath() { return chosen_vector_path; }
