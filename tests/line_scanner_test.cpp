@@ -45,15 +45,44 @@ std::vector<Seen> FromMemory(const std::string& bytes, const std::string& litera
     return seen;
 }
 
-// The same bytes handed over in blocks of block_size.
+// The bytes handed over as the reader hands them: in blocks of at most
+// block_size that end at a line end, the last at the text's end, and a
+// line longer than a block passed over piece by piece, in a block of its
+// own.
+void ScanInBlocks(LineScanner& scanner, std::string_view text, std::size_t block_size, const LineVisitor& visit)
+{
+    for (std::size_t at = 0;;) {
+        std::string_view window = text.substr(at, block_size);
+        if (at + window.size() == text.size()) {
+            ScanBlock(scanner, {.bytes = window, .offset = at, .end = BlockEnd::TextEnd}, visit);
+            return;
+        }
+        std::size_t last = window.rfind('\n');
+        if (last != std::string_view::npos) {
+            ScanBlock(scanner, {.bytes = window.substr(0, last + 1), .offset = at, .end = BlockEnd::LineEnd}, visit);
+            at += last + 1;
+            continue;
+        }
+        LongLine line = StartLongLine(at);
+        std::size_t piece = at, end = std::string_view::npos;
+        for (; piece < text.size() && end == std::string_view::npos; piece += block_size) {
+            end = TakeLongLine(line, text.substr(piece, block_size));
+            if (end != std::string_view::npos)
+                end += piece;
+        }
+        ScanBlock(scanner, LongLineBlock(line, end == std::string_view::npos), visit);
+        if (end == std::string_view::npos)
+            return;
+        at = end + 1;
+    }
+}
+
 std::vector<Seen> InBlocks(const std::string& bytes, const std::string& literal, std::size_t block_size,
     ScannedLines lines = ScannedLines::Every)
 {
     std::vector<Seen> seen;
     LineScanner scanner = MakeLineScanner(literal, lines);
-    for (std::size_t at = 0; at < bytes.size(); at += block_size)
-        ScanBlock(scanner, std::string_view(bytes).substr(at, block_size), at, Collect(seen));
-    FinishScan(scanner, Collect(seen));
+    ScanInBlocks(scanner, bytes, block_size, Collect(seen));
     return seen;
 }
 
@@ -183,10 +212,7 @@ TEST(LineScanner, OffsetsPointAtEachLinesStart)
     std::string bytes = "eins\r\nzwei\n\r\ndrei";
     std::vector<std::uint64_t> offsets;
     LineScanner scanner = MakeLineScanner("");
-    LineVisitor visit = [&](const ScannedLine& line) { offsets.push_back(line.offset); };
-    for (std::size_t at = 0; at < bytes.size(); at += 3)
-        ScanBlock(scanner, std::string_view(bytes).substr(at, 3), at, visit);
-    FinishScan(scanner, visit);
+    ScanInBlocks(scanner, bytes, 3, [&](const ScannedLine& line) { offsets.push_back(line.offset); });
     EXPECT_EQ(offsets, (std::vector<std::uint64_t> {0, 6, 11, 13}));
 }
 
@@ -195,10 +221,90 @@ std::string ReadThrough(const std::string& path)
 {
     CatalogueReader reader = OpenCatalogue(path, false);
     std::string text;
-    ReadCatalogueText(reader, [&](std::string_view block, std::uint64_t) { text.append(block); });
+    ReadCatalogueText(reader, [&](const TextBlock& block) { text.append(block.bytes); });
     if (reader.handle > 2)
         close(reader.handle);
     return text;
+}
+
+// The lines the reader's blocks hold, as the scanner sees them.
+std::vector<Seen> LinesThrough(const std::string& path)
+{
+    CatalogueReader reader = OpenCatalogue(path, false);
+    std::vector<Seen> seen;
+    LineScanner scanner = MakeLineScanner("QQ1ABC");
+    ReadCatalogueText(reader, [&](const TextBlock& block) { ScanBlock(scanner, block, Collect(seen)); });
+    if (reader.handle > 2)
+        close(reader.handle);
+    return seen;
+}
+
+// Bytes written into a pipe in pieces of piece bytes, read by read.
+template <typename Read>
+auto ThroughPipe(const std::string& bytes, std::size_t piece, Read read)
+{
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+        close(ends[0]);
+        for (std::size_t written = 0; written < bytes.size();) {
+            ssize_t count = write(ends[1], bytes.data() + written, std::min(piece, bytes.size() - written));
+            if (count <= 0)
+                _exit(1);
+            written += static_cast<std::size_t>(count);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    auto result = read("/dev/fd/" + std::to_string(ends[0]));
+    close(ends[0]);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    return result;
+}
+
+// Blocks end at line ends however long the lines: a file's windows and a
+// pipe's reads hand the same lines as the whole text scanned at once, also
+// for lines longer than a read or a window, and for those whose line end
+// is a long run of CRs.
+TEST(CatalogueReader, BlocksEndAtLineEndsHoweverLongTheLines)
+{
+    const std::string entry = "0001 A.TXT         QQ1ABC   QQ0BBS   QQ2CD  05.08.93 123 AMS Bahndaten";
+    const std::string lines[] = {
+        entry,
+        std::string(300 * 1024, 'a') + "QQ1ABC",                                 // longer than a read
+        std::string(3 * 1024 * 1024, 'b'),                                       // longer than a window
+        "QQ1ABC short" + std::string(400 * 1024, '\r'),                          // its line end a long run of CRs
+        std::string(300 * 1024, '\r'),                                           // an empty line so
+        std::string(LongestLine - 1, 'c') + std::string(300 * 1024, '\r') + "d", // too long after its CRs
+        entry,
+    };
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    for (const std::string& last : {std::string(), std::string("the last line"), std::string(3 << 20, 'e') + "\r\r"}) {
+        const std::string whole = text + last;
+        std::vector<Seen> expected;
+        ScanText(whole, "QQ1ABC", Collect(expected));
+        test_support::TemporaryDirectory directory;
+        std::string path = directory / "afu";
+        test_support::WriteBytes(path, whole + "\x1A");
+        EXPECT_EQ(LinesThrough(path), expected) << "a file, last line of " << last.size();
+        // The same lines asked for apart from a pass, block by block.
+        CatalogueReader reader = OpenCatalogue(path, false);
+        std::vector<Seen> apart;
+        LineScanner scanner = MakeLineScanner("QQ1ABC");
+        std::string buffer;
+        for (TextBlock block; block.end != BlockEnd::TextEnd;) {
+            block = LinesAt(reader, block.next, 64 * 1024, buffer);
+            ScanBlock(scanner, block, Collect(apart));
+        }
+        close(reader.handle);
+        EXPECT_EQ(apart, expected) << "apart, last line of " << last.size();
+        EXPECT_EQ(ThroughPipe(whole + "\x1A", 100000, LinesThrough), expected)
+            << "a pipe, last line of " << last.size();
+    }
 }
 
 // A file is read a window at a time: the windows join up, each where the
@@ -213,13 +319,17 @@ TEST(CatalogueReader, AFileOfManyWindowsIsReadWhole)
     test_support::WriteBytes(path, text + "\x1A");
     CatalogueReader reader = OpenCatalogue(path, false);
     std::string read;
-    bool joined = true;
-    ReadCatalogueText(reader, [&](std::string_view block, std::uint64_t offset) {
-        joined = joined && offset == read.size();
-        read.append(block);
+    bool joined = true, at_line_ends = true, ended = false;
+    ReadCatalogueText(reader, [&](const TextBlock& block) {
+        joined = joined && block.offset == read.size() && !ended;
+        at_line_ends = at_line_ends && (block.end == BlockEnd::TextEnd || block.bytes.ends_with('\n'));
+        ended = block.end == BlockEnd::TextEnd;
+        read.append(block.bytes);
     });
     close(reader.handle);
     EXPECT_TRUE(joined);
+    EXPECT_TRUE(at_line_ends);
+    EXPECT_TRUE(ended);
     EXPECT_TRUE(read == text) << read.size() << " bytes read of " << text.size();
 }
 

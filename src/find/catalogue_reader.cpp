@@ -16,7 +16,7 @@
 
 #include "catalogue/catalogue_layout.h"
 #include "find/find_failure.h"
-#include "find/line_scanner.h"
+#include "find/text_block.h"
 #include "text/ascii.h"
 
 namespace {
@@ -28,10 +28,10 @@ constexpr std::size_t ReadSize = 1 << 18;
 // count as the program's memory, so each window is let go before the next.
 // Smaller windows were measured slower.
 constexpr std::size_t WindowSize = 1 << 21;
-// A block of lines held for reading back: some hundred entry lines, or,
-// where lines are read back in no order, a little more than the longest.
-constexpr std::size_t HeldBlockSize = 1 << 15;
-constexpr std::size_t ShortRead = 512;
+// A line begun at the end of a block is read again with the next up to
+// this long; a longer one is passed over, its first bytes kept.
+constexpr std::size_t RolledLine = ReadSize / 2;
+static_assert(RolledLine > LongestLine + 2 && RolledLine < WindowSize);
 constexpr std::size_t Tail = catalogue_layout::CtrlZTailLength;
 
 [[noreturn]] void StopWithError(const CatalogueReader& reader, int error)
@@ -57,20 +57,12 @@ std::size_t TextLength(std::string_view last_bytes)
     return found == std::string_view::npos ? last_bytes.size() : found;
 }
 
-std::size_t ReadAt(const CatalogueReader& reader, char* into, std::size_t size, std::uint64_t offset)
-{
-    ssize_t count = Retried([&] { return pread(reader.handle, into, size, static_cast<off_t>(offset)); });
-    if (count < 0)
-        StopWithError(reader, errno);
-    return static_cast<std::size_t>(count);
-}
-
 // The end of the text of a regular file of size bytes.
 std::uint64_t TextEnd(const CatalogueReader& reader, std::uint64_t size)
 {
     std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(size, Tail));
     char last[Tail];
-    std::size_t got = ReadAt(reader, last, tail, size - tail);
+    std::size_t got = ReadCatalogueAt(reader, last, tail, size - tail);
     return size - tail + TextLength(std::string_view(last, got));
 }
 
@@ -99,43 +91,101 @@ void MeasureText(CatalogueReader& reader, bool under_lock)
         flock(reader.handle, LOCK_UN);
 }
 
-// A stream's text block by block; the last Tail bytes wait until the end
-// shows whether a Ctrl-Z among them ends the text.
-void ReadStream(CatalogueReader& reader, const std::function<void(std::string_view, std::uint64_t)>& consume)
+using BlockConsumer = std::function<void(const TextBlock& block)>;
+
+// Where the last LF of bytes stands, or npos.
+std::size_t LastLineEnd(std::string_view bytes)
 {
-    std::vector<char> buffer(Tail + ReadSize);
+    const void* found = memrchr(bytes.data(), '\n', bytes.size());
+    return found == nullptr ? std::string_view::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+}
+
+// Hands the whole lines of bytes, which begin at offset, or go on with
+// the long line begun; all of them where the text ends with bytes. How
+// many bytes were used: the rest is a line begun, at most rolled bytes,
+// to be handed again with the bytes after it. A longer one is passed over
+// as a long line, its first bytes kept in long_line.
+std::size_t HandLines(std::optional<LongLine>& long_line, std::string_view bytes, std::uint64_t offset, bool text_ends,
+    std::size_t rolled, const BlockConsumer& consume)
+{
+    std::size_t used = 0;
+    if (long_line) {
+        std::size_t end = TakeLongLine(*long_line, bytes);
+        if (end == std::string_view::npos && !text_ends)
+            return bytes.size();
+        consume(LongLineBlock(*long_line, end == std::string_view::npos));
+        long_line.reset();
+        used = end == std::string_view::npos ? bytes.size() : end + 1;
+    }
+    std::string_view rest = bytes.substr(used);
+    if (text_ends) {
+        consume({.bytes = rest, .offset = offset + used, .next = offset + bytes.size(), .end = BlockEnd::TextEnd});
+        return bytes.size();
+    }
+    std::size_t last = LastLineEnd(rest);
+    if (last != std::string_view::npos) {
+        consume({.bytes = rest.substr(0, last + 1),
+            .offset = offset + used,
+            .next = offset + used + last + 1,
+            .end = BlockEnd::LineEnd});
+        used += last + 1;
+        rest = bytes.substr(used);
+    }
+    if (rest.size() > rolled) {
+        long_line = StartLongLine(offset + used);
+        TakeLongLine(*long_line, rest);
+        used = bytes.size();
+    }
+    return used;
+}
+
+// A stream's text in blocks of whole lines: the line begun last rolls into
+// the next read. The last Tail bytes wait until the end shows whether a
+// Ctrl-Z among them ends the text.
+void ReadStream(CatalogueReader& reader, const BlockConsumer& consume)
+{
+    // The line begun, the bytes held back, and the next read.
+    std::vector<char> buffer(RolledLine + Tail + ReadSize);
     std::size_t held = 0;
-    std::uint64_t offset = 0;
+    std::uint64_t offset = 0; // where the buffer begins in the text
+    std::optional<LongLine> long_line;
     for (;;) {
         ssize_t count = Retried([&] { return read(reader.handle, buffer.data() + held, ReadSize); });
         if (count < 0)
             StopWithError(reader, errno);
-        held += static_cast<std::size_t>(count);
         if (count == 0)
             break;
-        if (held > Tail) {
-            std::size_t passed = held - Tail;
-            consume(std::string_view(buffer.data(), passed), offset);
-            offset += passed;
-            std::memmove(buffer.data(), buffer.data() + passed, Tail);
-            held = Tail;
-        }
+        held += static_cast<std::size_t>(count);
+        if (held <= Tail)
+            continue;
+        // What comes before the last Tail bytes is text, however it ends.
+        std::size_t used =
+            HandLines(long_line, std::string_view(buffer.data(), held - Tail), offset, false, RolledLine, consume);
+        std::memmove(buffer.data(), buffer.data() + used, held - used);
+        held -= used;
+        offset += used;
     }
-    consume(std::string_view(buffer.data(), TextLength(std::string_view(buffer.data(), held))), offset);
+    const std::size_t tail = std::min(held, Tail);
+    const std::size_t text = held - tail + TextLength(std::string_view(buffer.data() + held - tail, tail));
+    HandLines(long_line, std::string_view(buffer.data(), text), offset, true, RolledLine, consume);
 }
 
-// A file that cannot be mapped, from at on, by reads.
+// A file that cannot be mapped, from at on (inside long_line where one
+// was begun), by reads.
 void ReadByOffset(
-    CatalogueReader& reader, std::uint64_t at, const std::function<void(std::string_view, std::uint64_t)>& consume)
+    CatalogueReader& reader, std::uint64_t at, std::optional<LongLine>& long_line, const BlockConsumer& consume)
 {
     std::vector<char> buffer(ReadSize);
-    while (at < reader.end) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - at));
-        std::size_t got = ReadAt(reader, buffer.data(), want, at);
-        if (got == 0)
-            break; // cut short by someone else since it was measured
-        consume(std::string_view(buffer.data(), got), at);
-        at += got;
+    for (;;) {
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, reader.end - std::min(at, reader.end)));
+        std::size_t got = want == 0 ? 0 : ReadCatalogueAt(reader, buffer.data(), want, at);
+        // Cut short by someone else since it was measured: the text ends.
+        bool text_ends = got < want || at + got >= reader.end;
+        at += HandLines(long_line, std::string_view(buffer.data(), got), at, text_ends, RolledLine, consume);
+        if (text_ends)
+            return;
     }
 }
 
@@ -163,71 +213,40 @@ void ExpectCutsWhileMapped(const CatalogueReader& reader)
     sigaction(SIGBUS, &action, nullptr);
 }
 
-// A regular file's text, mapped window by window. The file's size is looked
-// at again before each window: a file cut short since it was measured ends
-// the text there instead of faulting.
-void ReadMapped(CatalogueReader& reader, const std::function<void(std::string_view, std::uint64_t)>& consume)
+// A regular file's text, mapped window by window, each handed up to its
+// last LF. The file's size is looked at again before each window: a file
+// cut short since it was measured ends the text there instead of faulting.
+void ReadMapped(CatalogueReader& reader, const BlockConsumer& consume)
 {
     static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     ExpectCutsWhileMapped(reader);
-    for (std::uint64_t at = reader.start; at < reader.end;) {
+    std::optional<LongLine> long_line;
+    for (std::uint64_t at = reader.start;;) {
         struct stat status;
         if (fstat(reader.handle, &status) != 0)
             StopWithError(reader, errno);
-        std::uint64_t until = std::min({reader.end, static_cast<std::uint64_t>(status.st_size), at + WindowSize});
-        if (until <= at)
+        const std::uint64_t text_end = std::max(at, std::min(reader.end, static_cast<std::uint64_t>(status.st_size)));
+        const std::uint64_t until = std::min(text_end, at + WindowSize);
+        const bool text_ends = until == text_end;
+        if (until == at) {
+            HandLines(long_line, {}, at, true, RolledLine, consume);
             return;
+        }
         std::uint64_t mapped_from = at - at % page;
         std::size_t length = static_cast<std::size_t>(until - mapped_from);
         void* mapped = mmap(
             nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, reader.handle, static_cast<off_t>(mapped_from));
         if (mapped == MAP_FAILED) {
-            ReadByOffset(reader, at, consume);
+            ReadByOffset(reader, at, long_line, consume);
             return;
         }
         const char* bytes = static_cast<const char*>(mapped);
-        consume(std::string_view(bytes + (at - mapped_from), static_cast<std::size_t>(until - at)), at);
+        at += HandLines(long_line, std::string_view(bytes + (at - mapped_from), static_cast<std::size_t>(until - at)),
+            at, text_ends, RolledLine, consume);
         munmap(mapped, length);
-        at = until;
+        if (text_ends)
+            return;
     }
-}
-
-// The line at offset, without its LF, from a held block; the block used
-// least lately is read anew from offset on when neither holds it whole.
-std::optional<std::string_view> HeldLine(CatalogueReader& reader, std::uint64_t offset)
-{
-    auto in_block = [&](std::size_t index) -> std::optional<std::string_view> {
-        const CatalogueReader::HeldBlock& block = reader.held[index];
-        if (offset < block.offset || offset >= block.offset + block.bytes.size())
-            return std::nullopt;
-        std::string_view rest = std::string_view(block.bytes).substr(static_cast<std::size_t>(offset - block.offset));
-        std::size_t end = rest.find('\n');
-        if (end == std::string_view::npos && block.offset + block.bytes.size() < reader.end)
-            return std::nullopt; // it goes on after the block
-        reader.held_last = index;
-        return rest.substr(0, end);
-    };
-    for (std::size_t index = 0; index < reader.held.size(); ++index) {
-        if (std::optional<std::string_view> line = in_block(index))
-            return line;
-    }
-    // A block that the reading goes on from is followed by a large one;
-    // a line far from both (reading back in no order) takes a short read.
-    std::size_t index = 1 - reader.held_last;
-    std::size_t size = ShortRead;
-    for (std::size_t i = 0; i < reader.held.size(); ++i) {
-        std::uint64_t block_end = reader.held[i].offset + reader.held[i].bytes.size();
-        if (!reader.held[i].bytes.empty() && offset >= block_end && offset - block_end < HeldBlockSize) {
-            index = i;
-            size = HeldBlockSize;
-        }
-    }
-    CatalogueReader::HeldBlock& block = reader.held[index];
-    block.bytes.resize(size);
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - offset));
-    block.bytes.resize(ReadAt(reader, block.bytes.data(), want, offset));
-    block.offset = offset;
-    return in_block(index);
 }
 
 // What kind of file the catalogue is, and where its text begins and ends.
@@ -252,6 +271,14 @@ void Measure(CatalogueReader& reader, bool standard_input)
 }
 
 } // namespace
+
+std::size_t ReadCatalogueAt(const CatalogueReader& reader, char* into, std::size_t size, std::uint64_t offset)
+{
+    ssize_t count = Retried([&] { return pread(reader.handle, into, size, static_cast<off_t>(offset)); });
+    if (count < 0)
+        StopWithError(reader, errno);
+    return static_cast<std::size_t>(count);
+}
 
 CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
 {
@@ -278,8 +305,7 @@ CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
     return reader;
 }
 
-void ReadCatalogueText(
-    CatalogueReader& reader, const std::function<void(std::string_view block, std::uint64_t offset)>& consume)
+void ReadCatalogueText(CatalogueReader& reader, const std::function<void(const TextBlock& block)>& consume)
 {
     if (reader.regular) {
         ReadMapped(reader, consume);
@@ -288,7 +314,7 @@ void ReadCatalogueText(
     if (reader.read_once) {
         if (!reader.keeps_lines)
             StopReadingCatalogue(reader.name + ": cannot be read a second time");
-        consume(reader.kept_lines, 0);
+        consume({.bytes = reader.kept_lines, .offset = 0, .end = BlockEnd::TextEnd});
         return;
     }
     reader.read_once = true;
@@ -305,42 +331,41 @@ void KeepLine(CatalogueReader& reader, std::string_view line)
 
 std::uint64_t TextStart(const CatalogueReader& reader) { return reader.regular ? reader.start : 0; }
 
-std::string_view TextAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer)
+TextBlock LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer)
 {
     if (!reader.regular) {
+        // Kept lines each end with an LF.
         std::string_view kept = reader.kept_lines;
-        return offset < kept.size() ? kept.substr(static_cast<std::size_t>(offset), size) : std::string_view {};
+        std::string_view rest = kept.substr(static_cast<std::size_t>(std::min<std::uint64_t>(offset, kept.size())));
+        if (rest.size() <= size)
+            return {.bytes = rest, .offset = offset, .next = offset + rest.size(), .end = BlockEnd::TextEnd};
+        std::size_t last = LastLineEnd(rest.substr(0, size));
+        std::size_t end = last != std::string_view::npos ? last + 1 : rest.find('\n') + 1;
+        return {.bytes = rest.substr(0, end), .offset = offset, .next = offset + end, .end = BlockEnd::LineEnd};
     }
-    if (offset >= reader.end)
-        return {};
-    buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - offset)));
-    buffer.resize(ReadAt(reader, buffer.data(), buffer.size(), offset));
-    return buffer;
-}
-
-std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::string& buffer)
-{
-    std::string_view line;
-    if (!reader.regular) {
-        line = std::string_view(reader.kept_lines).substr(static_cast<std::size_t>(offset));
-        line = line.substr(0, line.find('\n'));
-    } else if (std::optional<std::string_view> held = HeldLine(reader, offset)) {
-        buffer.assign(*held);
-        line = buffer;
-    } else {
-        // A line longer than a held block.
-        buffer.resize(LongestLine + 2);
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), reader.end - offset));
-        std::size_t got = ReadAt(reader, buffer.data(), want, offset);
-        line = std::string_view(buffer.data(), got);
-        line = line.substr(0, line.find('\n'));
+    // Reads of size bytes from offset on: one, or those that pass over a
+    // line longer than size. The first block handed is the one; what
+    // follows it is read again by the next call.
+    std::optional<LongLine> long_line;
+    std::optional<TextBlock> first;
+    std::string piece;
+    for (std::uint64_t at = offset; !first;) {
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, reader.end - std::min(at, reader.end)));
+        piece.resize(want);
+        std::size_t got = want == 0 ? 0 : ReadCatalogueAt(reader, piece.data(), want, at);
+        piece.resize(got);
+        const bool text_ends = got < want || at + got >= reader.end;
+        at += HandLines(long_line, piece, at, text_ends, size - 1, [&](const TextBlock& block) {
+            if (first)
+                return;
+            buffer.assign(block.bytes);
+            first = block;
+            first->bytes = buffer;
+        });
     }
-    while (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    return line;
+    return *first;
 }
-
-void LetHeldLinesGo(CatalogueReader& reader) { reader.held = {}; }
 
 void AllowOpenCatalogues(std::size_t count)
 {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "find/text_block.h"
+
 struct CatalogueReader {
     std::string name; // for messages: the path, or "standard input"
     int handle = -1;
@@ -46,13 +48,14 @@ struct CatalogueReader {
 // opened or read, or is a directory, stops the query with its path and why.
 CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines);
 
-// Hands the text in blocks, with where each begins, from its start. On a
-// stream read for the first time, the blocks come as read; the Ctrl-Z that
-// ends DOS text is cut off either way. A read that fails, a file cut short
-// while a window of it is mapped, or a stream read again whose lines were
-// not kept, stops the query with the reason.
-void ReadCatalogueText(
-    CatalogueReader& reader, const std::function<void(std::string_view block, std::uint64_t offset)>& consume);
+// Hands the text from its start in blocks that end at a line end: a mapped
+// window up to its last LF, a stream's read with its last line begun
+// rolled into the next; the last block is the text's end, and a line
+// longer than a block comes in one of its own, cut (see text_block.h). The
+// Ctrl-Z that ends DOS text is cut off either way. A read that fails, a
+// file cut short while a window of it is mapped, or a stream read again
+// whose lines were not kept, stops the query with the reason.
+void ReadCatalogueText(CatalogueReader& reader, const std::function<void(const TextBlock& block)>& consume);
 
 // On the first pass over a stream kept for later passes: one line of it.
 void KeepLine(CatalogueReader& reader, std::string_view line);
@@ -60,10 +63,16 @@ void KeepLine(CatalogueReader& reader, std::string_view line);
 // Where the text of a pass begins: its offsets count from there.
 std::uint64_t TextStart(const CatalogueReader& reader);
 
-// At most size bytes of the text of the last pass from offset on; empty at
-// its end. A stream's kept lines are handed as they are, a file's bytes are
-// read into buffer: a reading apart from the pass in progress.
-std::string_view TextAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer);
+// The whole lines within size bytes of the text of the last pass from
+// offset on, as ReadCatalogueText hands them (a longer line cut); at the
+// text's end, a block of BlockEnd::TextEnd. A stream's kept lines are
+// handed as they are, a file's bytes are read into buffer: a reading apart
+// from the pass in progress.
+TextBlock LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer);
+
+// Reads at most size bytes of a regular file at offset into into; how many
+// there were. A read that fails stops the query with the reason.
+std::size_t ReadCatalogueAt(const CatalogueReader& reader, char* into, std::size_t size, std::uint64_t offset);
 
 // The line that begins at offset in the text of the last pass, without its
 // end. buffer holds it where it must be read. A read that fails stops the

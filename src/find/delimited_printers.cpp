@@ -101,7 +101,7 @@ Printer DelimitedPrinter()
     return {
         .entry_header = [](Output& output, bool grouped) { Header<Format>(output, EntryExports, grouped); },
         .entry =
-            [](Output& output, const ShownEntry& entry) {
+            [](Output& output, PrinterContext&, const ShownEntry& entry) {
                 Record<Format, EntryExports>(output, entry, entry.group, EachEntryField);
             },
         .group_break = [](Output&) {},

@@ -1,5 +1,7 @@
 #include "find/disks_sink.h"
 
+void BeginCatalogue(DisksSink& sink, std::string_view name, const CatalogueRuns*) { sink.catalogue = name; }
+
 void TakeEntry(DisksSink& sink, const MatchedEntry& entry)
 {
     DiskRow& row = sink.rows[entry.fields.disk];
@@ -11,25 +13,27 @@ void TakeEntry(DisksSink& sink, const MatchedEntry& entry)
     }
 }
 
-void ShowDisks(
-    DisksSink& sink, const CatalogueRuns& runs, std::string_view catalogue, Output& output, const Printer& printer)
+void EndCatalogue(DisksSink& sink, const CatalogueRuns* runs)
 {
     for (auto& [disk, row] : sink.rows) {
         if (sink.shown++ == 0)
-            printer.disk_header(output);
+            sink.printer.disk_header(sink.output);
+        row.catalogue = sink.catalogue;
+        row.disk = disk;
         // Only entries of a disk's latest run come here, so the first pass
         // saw the disk; a catalogue changed since then shows its rows bare.
-        auto disk_runs = runs.disks.find(disk);
-        row.catalogue = catalogue;
-        row.disk = disk;
-        if (disk_runs != runs.disks.end()) {
-            row.runs = disk_runs->second.runs;
-            row.last_run_date = disk_runs->second.latest_date;
+        if (runs != nullptr) {
+            if (auto disk_runs = runs->disks.find(disk); disk_runs != runs->disks.end()) {
+                row.runs = disk_runs->second.runs;
+                row.last_run_date = disk_runs->second.latest_date;
+            }
         }
-        printer.disk(output, row);
-        FlushWhenFull(output);
+        sink.printer.disk(sink.output, row);
+        FlushWhenFull(sink.output);
     }
     sink.rows.clear();
 }
 
-std::size_t FinishDisks(const DisksSink& sink) { return sink.shown; }
+void DropCatalogue(DisksSink& sink) { sink.rows.clear(); }
+
+std::size_t FinishSink(DisksSink& sink) { return sink.shown; }

@@ -2,7 +2,8 @@
 // as written and subject on two disks or more, grouped; disk 1 of one
 // catalogue and disk 1 of another are two disks. Each matching entry is
 // held in 32 bytes, a hash of its key and where it stands; the lines of the
-// candidates are read back by offset.
+// candidates are read back by offset, through the line source the sink is
+// made with, once every catalogue has been read.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,19 @@
 #include <vector>
 
 #include "find/keyed_hash.h"
-#include "find/matched_entry.h"
-#include "find/printer.h"
+#include "find/sink.h"
+
+// What an entry is sorted by: one thing at each step of sorting out the
+// groups, each under its own name. The three share one word, so that an
+// entry stays 32 bytes however many are held.
+union DuplicateOrder {
+    std::uint64_t key_hash; // as taken: the hash of its key
+    std::uint64_t bucket;   // among the candidates: the position of the first entry of its hash
+    std::uint64_t group;    // sorted out: the position of its group's first entry
+};
 
 struct KeyedEntry {
-    std::uint64_t key_hash = 0; // later: the position of its group's first entry
+    DuplicateOrder order = {};
     // Where its line stands among the texts of all catalogues read: those
     // of a catalogue after those of the one before.
     std::uint64_t position = 0;
@@ -26,29 +35,32 @@ struct KeyedEntry {
 };
 static_assert(sizeof(KeyedEntry) <= 32);
 
+// The line at an offset of a catalogue's text (the catalogue by its number
+// in the order read), without its end; buffer may hold it.
+using LineReader = std::function<std::string_view(std::size_t catalogue, std::uint64_t offset, std::string& buffer)>;
+
 struct DuplicatesSink {
-    std::vector<KeyedEntry> entries;
+    Output& output;
+    Printer& printer;
+    LineReader read_line;
+    std::vector<KeyedEntry> entries = {};
     struct Catalogue {
         std::string_view name;
         std::uint64_t first_position = 0; // of its text, where offset 0 stands
         std::size_t first_entry = 0;
     };
-    std::vector<Catalogue> catalogues;  // in the order read; the last is read now
-    HashKey hash_key = RandomHashKey(); // the hash's key, drawn afresh for each run
+    std::vector<Catalogue> catalogues = {}; // in the order read; the last is read now
+    HashKey hash_key = RandomHashKey();     // the hash's key, drawn afresh for each run
 };
 
-// The line at an offset of a catalogue's text (the catalogue by its number
-// in the order read), without its end; buffer may hold it.
-using LineReader = std::function<std::string_view(std::size_t catalogue, std::uint64_t offset, std::string& buffer)>;
-
-// The next catalogue, named name, whose text holds entries entry lines:
-// room is made for them, so that the sink never holds much more than its
-// need while it grows.
-void BeginCatalogue(DuplicatesSink& sink, std::string_view name, std::uint64_t entries);
+// The next catalogue, whose text holds runs->entries entry lines: room is
+// made for them, so that the sink never holds much more than its need
+// while it grows.
+void BeginCatalogue(DuplicatesSink& sink, std::string_view name, const CatalogueRuns* runs);
+void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry);
+void EndCatalogue(DuplicatesSink& sink, const CatalogueRuns* runs);
 // The catalogue read now could not be read to its end: its entries go.
 void DropCatalogue(DuplicatesSink& sink);
-
-void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry);
 // Shows the groups in the order of their first entries; how many entries
 // were shown.
-std::size_t FinishDuplicates(DuplicatesSink& sink, const LineReader& read_line, Output& output, const Printer& printer);
+std::size_t FinishSink(DuplicatesSink& sink);

@@ -109,7 +109,7 @@ Printer JsonlPrinter()
 {
     return {
         .entry_header = [](Output&, bool) {},
-        .entry = [](Output& output,
+        .entry = [](Output& output, PrinterContext&,
                      const ShownEntry& entry) { Object<EntryExports>(output, entry, entry.group, EachEntryField); },
         .group_break = [](Output&) {},
         .disk_header = [](Output&) {},

@@ -30,39 +30,25 @@ void VisitLine(LineScanner& scanner, std::string_view bytes, std::uint64_t offse
     visit(line);
 }
 
-// Keeps the first bytes of a line that goes on in the next block.
-void Begin(LineScanner& scanner, std::string_view piece, std::uint64_t offset)
-{
-    if (!scanner.begun_any) {
-        scanner.begun_any = true;
-        scanner.begun_offset = offset;
-    }
-    std::size_t room = LongestLine + 1 - std::min(scanner.begun.size(), LongestLine + 1);
-    scanner.begun.append(piece.substr(0, room));
-    // Bytes were left out: the line is too long unless they are CRs, which
-    // may still turn out to be its line end.
-    if (piece.size() > room && piece.find_first_not_of('\r', room) != std::string_view::npos)
-        scanner.begun_too_long = true;
-}
-
 bool MayMatch(const LineScanner& scanner, std::string_view line)
 {
     return !scanner.literal || FindCaseless(*scanner.literal, line, 0) != std::string_view::npos;
 }
 
-void VisitBegun(LineScanner& scanner, const LineVisitor& visit)
+// The last line of the text, which has no LF; CRs alone are no line.
+void VisitLastLine(LineScanner& scanner, std::string_view line, std::uint64_t offset, const LineVisitor& visit)
 {
-    bool too_long = scanner.begun_too_long || WithoutLineEnd(scanner.begun).size() > LongestLine;
-    bool may_match = !too_long && MayMatch(scanner, scanner.begun);
-    // A line across blocks is passed over as one within a block would be.
+    std::string_view bytes = WithoutLineEnd(line);
+    if (bytes.empty())
+        return;
+    bool too_long = bytes.size() > LongestLine;
+    bool may_match = !too_long && MayMatch(scanner, bytes);
+    // Passed over as a line before an LF would be.
     if (scanner.lines == ScannedLines::SkipEntriesWithoutLiteral && scanner.literal && !too_long && !may_match &&
-        BeginsLikeEntry(scanner.begun))
+        BeginsLikeEntry(line))
         ++scanner.number;
     else
-        VisitLine(scanner, scanner.begun, scanner.begun_offset, too_long, may_match, visit);
-    scanner.begun.clear();
-    scanner.begun_any = false;
-    scanner.begun_too_long = false;
+        VisitLine(scanner, too_long ? line.substr(0, LongestLine + 1) : line, offset, too_long, may_match, visit);
 }
 
 // Every line of block from start on.
@@ -78,7 +64,7 @@ template <LineEndBitsOf Bits>
     while (start < block.size()) {
         std::size_t end = NextLineEnd<Bits>(ends);
         if (end == std::string_view::npos) {
-            Begin(scanner, block.substr(start), block_offset + start);
+            VisitLastLine(scanner, block.substr(start), block_offset + start, visit);
             return;
         }
         std::string_view line = block.substr(start, end - start);
@@ -120,7 +106,7 @@ template <typename V>
                 passed_candidate = chunk + 63 - static_cast<std::size_t>(__builtin_clzll(candidates));
             chunk += 64;
             if (chunk >= block.size()) {
-                Begin(scanner, block.substr(start), block_offset + start);
+                VisitLastLine(scanner, block.substr(start), block_offset + start, visit);
                 return;
             }
             line_ends = LineEndBits<V>(block, chunk);
@@ -223,40 +209,17 @@ LineScanner MakeLineScanner(std::string_view literal, ScannedLines lines)
     return scanner;
 }
 
-void ScanBlock(LineScanner& scanner, std::string_view block, std::uint64_t block_offset, const LineVisitor& visit)
+void ScanBlock(LineScanner& scanner, const TextBlock& block, const LineVisitor& visit)
 {
-    std::size_t start = 0;
-    if (scanner.begun_any) {
-        // The line an earlier block began ends here, or goes on.
-        const void* found = std::memchr(block.data(), '\n', block.size());
-        if (found == nullptr) {
-            Begin(scanner, block, block_offset);
-            return;
-        }
-        std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - block.data());
-        Begin(scanner, block.substr(0, end), block_offset);
-        VisitBegun(scanner, visit);
-        start = end + 1;
-    }
-    LinesScanFor(ChosenVectorPath())(scanner, block, start, block_offset, visit);
-}
-
-void FinishScan(LineScanner& scanner, const LineVisitor& visit)
-{
-    if (!scanner.begun_any)
-        return;
-    // CRs alone after the last LF belong to that line's end.
-    if (!scanner.begun_too_long && WithoutLineEnd(scanner.begun).empty()) {
-        scanner.begun.clear();
-        scanner.begun_any = false;
+    if (block.end == BlockEnd::CutLine) {
+        VisitLine(scanner, block.bytes.substr(0, LongestLine + 1), block.offset, true, false, visit);
         return;
     }
-    VisitBegun(scanner, visit);
+    LinesScanFor(ChosenVectorPath())(scanner, block.bytes, 0, block.offset, visit);
 }
 
 void ScanText(std::string_view text, std::string_view literal, const LineVisitor& visit)
 {
     LineScanner scanner = MakeLineScanner(literal);
-    ScanBlock(scanner, text, 0, visit);
-    FinishScan(scanner, visit);
+    ScanBlock(scanner, {.bytes = text, .offset = 0, .next = text.size(), .end = BlockEnd::TextEnd}, visit);
 }

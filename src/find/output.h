@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <string>
 
-struct Query;
-
 // How much is collected before it is passed on to a file or a terminal:
 // large writes are few.
 inline constexpr std::size_t OutputBlockSize = 1 << 18;
@@ -17,8 +15,6 @@ struct Output {
     // How much is collected before it is passed on.
     std::size_t block_size = OutputBlockSize;
     std::string buffer;
-    // The query whose matches the table marks in colour, or none.
-    const Query* coloured = nullptr;
     // Where several catalogues are asked, each answer names its own: in a
     // column first, in the table as wide as this (0: one catalogue, no
     // column).

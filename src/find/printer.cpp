@@ -15,7 +15,7 @@ Printer CountingPrinter()
 {
     return {
         .entry_header = [](Output&, bool) {},
-        .entry = [](Output&, const ShownEntry&) {},
+        .entry = [](Output&, PrinterContext&, const ShownEntry&) {},
         .group_break = [](Output&) {},
         .disk_header = [](Output&) {},
         .disk = [](Output&, const DiskRow&) {},

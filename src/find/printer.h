@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "find/catalogue_line.h"
 #include "find/output.h"
+#include "find/query.h"
 
 enum class OutputFormat { Table, Tsv, Csv, Jsonl };
 
@@ -35,13 +37,27 @@ struct DiskRow {
     std::size_t cluster = 0;
 };
 
+// What a printer takes beside the output and the row: the query whose
+// matches it marks (in colour, in the table), or none, and room for the
+// marks of one field, so that a printer keeps nothing of its own.
+struct PrinterContext {
+    const Query* marked = nullptr;
+    std::vector<MarkedSpan> spans = {};
+};
+
 struct Printer {
     void (*entry_header)(Output& output, bool grouped) = nullptr;
-    void (*entry)(Output& output, const ShownEntry& entry) = nullptr;
+    void (*entry)(Output& output, PrinterContext& context, const ShownEntry& entry) = nullptr;
     void (*group_break)(Output& output) = nullptr;
     void (*disk_header)(Output& output) = nullptr;
     void (*disk)(Output& output, const DiskRow& row) = nullptr;
+    PrinterContext context = {};
 };
+
+inline void PrintEntry(Printer& printer, Output& output, const ShownEntry& entry)
+{
+    printer.entry(output, printer.context, entry);
+}
 
 Printer PrinterFor(OutputFormat format);
 

@@ -41,19 +41,16 @@ void ReadAhead(RunDates& dates, const ScannedLine& line)
 
 void ReadNextBlock(RunDates& dates)
 {
-    auto visit = [&](const ScannedLine& line) { ReadAhead(dates, line); };
-    std::string_view block = TextAt(*dates.reader, dates.at, AheadBlockSize, dates.buffer);
-    if (block.empty()) {
-        FinishScan(dates.scanner, visit);
+    TextBlock block = LinesAt(*dates.reader, dates.at, AheadBlockSize, dates.buffer);
+    ScanBlock(dates.scanner, block, [&](const ScannedLine& line) { ReadAhead(dates, line); });
+    dates.at = block.next;
+    if (block.end == BlockEnd::TextEnd) {
         // An unfinished run has no date.
         if (dates.open)
             EndRun(dates, {});
         dates.open = false;
         dates.ended = true;
-        return;
     }
-    ScanBlock(dates.scanner, block, dates.at, visit);
-    dates.at += block.size();
 }
 
 } // namespace

@@ -98,9 +98,8 @@ struct RowWriter {
         Blanks((used < width ? width - used : 0) + ColumnGap.size());
     }
     // The text with the parts the query matched between colour marks.
-    void Marked(std::string_view text, const Query& query, MarkedField field)
+    void Marked(std::string_view text, const Query& query, MarkedField field, std::vector<MarkedSpan>& spans)
     {
-        thread_local std::vector<MarkedSpan> spans;
         MarkMatches(query, field, text, spans);
         std::size_t done = 0;
         for (const MarkedSpan& span : spans) {
@@ -144,7 +143,7 @@ std::size_t RowRoom(const RowTexts& texts, bool coloured, std::index_sequence<In
 
 // One column of a row; the column is known when this is compiled.
 template <std::size_t Index>
-void WriteCell(RowWriter& row, const EntryFields& fields, const RowTexts& texts, const Query* coloured)
+void WriteCell(RowWriter& row, const EntryFields& fields, const RowTexts& texts, PrinterContext& context)
 {
     constexpr EntryColumn column = EntryColumns[Index];
     if constexpr (column.cell == Cell::Number) {
@@ -155,8 +154,8 @@ void WriteCell(RowWriter& row, const EntryFields& fields, const RowTexts& texts,
         row.Pad(static_cast<std::size_t>(row.at - start), column.width);
     } else {
         std::string_view text = texts[Index];
-        if (column.markable && coloured != nullptr)
-            row.Marked(text, *coloured, column.marked);
+        if (column.markable && context.marked != nullptr)
+            row.Marked(text, *context.marked, column.marked, context.spans);
         else
             row.Glyphs(text);
         if constexpr (column.width != 0)
@@ -165,10 +164,10 @@ void WriteCell(RowWriter& row, const EntryFields& fields, const RowTexts& texts,
 }
 
 template <std::size_t... Index>
-void WriteCells(RowWriter& row, const EntryFields& fields, const RowTexts& texts, const Query* coloured,
+void WriteCells(RowWriter& row, const EntryFields& fields, const RowTexts& texts, PrinterContext& context,
     std::index_sequence<Index...>)
 {
-    (WriteCell<Index>(row, fields, texts, coloured), ...);
+    (WriteCell<Index>(row, fields, texts, context), ...);
 }
 
 constexpr auto EachEntryColumn = std::make_index_sequence<ColumnCount>();
@@ -191,17 +190,17 @@ void EntryHeader(Output& output, bool grouped)
     EndRow(output, row.at);
 }
 
-void Entry(Output& output, const ShownEntry& entry)
+void Entry(Output& output, PrinterContext& context, const ShownEntry& entry)
 {
     const RowTexts texts = TextsOf(entry.fields, EachEntryColumn);
     std::size_t catalogue_room =
         output.catalogue_width == 0 ? 0 : entry.catalogue.size() + output.catalogue_width + ColumnGap.size();
-    RowWriter row {BeginRow(output, catalogue_room + RowRoom(texts, output.coloured != nullptr, EachEntryColumn))};
+    RowWriter row {BeginRow(output, catalogue_room + RowRoom(texts, context.marked != nullptr, EachEntryColumn))};
     if (output.catalogue_width != 0)
         row.Catalogue(entry.catalogue, output.catalogue_width);
     if (entry.group != 0)
         row.Number(entry.group, GroupWidth);
-    WriteCells(row, entry.fields, texts, output.coloured, EachEntryColumn);
+    WriteCells(row, entry.fields, texts, context, EachEntryColumn);
     *row.at++ = '\n';
     EndRow(output, row.at);
 }
