@@ -13,16 +13,6 @@ static_assert(EntryDiskEnd == layout::DiskDigits && EntryNameEnd == layout::Disk
 
 namespace {
 
-constexpr auto FourDigits = static_cast<std::size_t>(layout::DiskDigits);
-// Where the blank after the name stands when the disk has four digits.
-constexpr auto BlankAfterName = FourDigits + 1 + static_cast<std::size_t>(layout::NameWidth);
-
-// The line holds at least four bytes, and they are digits.
-bool BeginsWithFourDigits(std::string_view line)
-{
-    return IsAsciiDigit(line[0]) && IsAsciiDigit(line[1]) && IsAsciiDigit(line[2]) && IsAsciiDigit(line[3]);
-}
-
 // An entry's line with the columns of the layout table: a five-digit disk
 // number moves every column one place right.
 struct EntryLine {
@@ -76,8 +66,8 @@ bool AllBlanks(std::string_view text) { return text.find_first_not_of(' ') == st
 std::size_t DiskDigitsOf(std::string_view line)
 {
     // Nearly every entry has a four-digit disk number: settled at once.
-    if (line.size() > BlankAfterName && BeginsWithFourDigits(line) && line[FourDigits] == ' ')
-        return line[BlankAfterName] == ' ' ? FourDigits : 0;
+    if (BeginsLikeEntry(line))
+        return EntryDiskEnd;
     std::size_t digits = 0;
     while (digits < line.size() && digits < 6 && IsAsciiDigit(line[digits]))
         ++digits;
@@ -220,11 +210,8 @@ LineKind ClassifyCatalogueLine(std::string_view line)
     return weekday_known && date_shape ? LineKind::Closing : LineKind::Other;
 }
 
-unsigned EntryDisk(std::string_view line)
+unsigned DiskNumberOf(std::string_view line)
 {
-    if (line.size() > FourDigits && BeginsWithFourDigits(line) && !IsAsciiDigit(line[FourDigits]))
-        return static_cast<unsigned>(line[0] - '0') * 1000 + static_cast<unsigned>(line[1] - '0') * 100 +
-            static_cast<unsigned>(line[2] - '0') * 10 + static_cast<unsigned>(line[3] - '0');
     unsigned disk = 0;
     for (std::size_t i = 0; i < line.size() && IsAsciiDigit(line[i]); ++i)
         disk = disk * 10 + static_cast<unsigned>(line[i] - '0');

@@ -53,8 +53,17 @@ inline bool BeginsLikeEntry(std::string_view line)
         line[EntryNameEnd] == ' ';
 }
 
+// The number that a line's leading digits spell.
+unsigned DiskNumberOf(std::string_view line);
+
 // The disk number of a line that ClassifyCatalogueLine calls an entry.
-unsigned EntryDisk(std::string_view line);
+inline unsigned EntryDisk(std::string_view line)
+{
+    if (!BeginsLikeEntry(line))
+        return DiskNumberOf(line);
+    const auto digit = [&](std::size_t at) { return static_cast<unsigned>(line[at] - '0'); };
+    return digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+}
 
 // Splits an entry line. An entry that fits no layout keeps its disk and
 // name, kind mail, and everything from column 19 on as its subject.
