@@ -192,7 +192,7 @@ std::string_view EntryKindName(EntryKind kind)
     return "";
 }
 
-LineKind ClassifyCatalogueLine(std::string_view line)
+LineKind ClassifyUncommonLine(std::string_view line)
 {
     if (DiskDigitsOf(line) != 0)
         return LineKind::Entry;

@@ -34,8 +34,6 @@ struct EntryFields {
     std::string_view subject_area;
 };
 
-// Only the shape of the line's start: cheap enough for every line.
-LineKind ClassifyCatalogueLine(std::string_view line);
 
 // A quicker test for the commonest line, a few bytes at its start: true
 // only for an entry with a four-digit disk number, which
@@ -51,6 +49,14 @@ inline bool BeginsLikeEntry(std::string_view line)
     constexpr std::uint32_t Highs = 0xF0F0F0F0, Threes = 0x30303030, Sixes = 0x06060606;
     return (digits & Highs) == Threes && ((digits + Sixes) & Highs) == Threes && line[EntryDiskEnd] == ' ' &&
         line[EntryNameEnd] == ' ';
+}
+
+// Only the shape of the line's start: cheap enough for every line. The
+// commonest, an entry with a four-digit disk number, is settled inline.
+LineKind ClassifyUncommonLine(std::string_view line);
+inline LineKind ClassifyCatalogueLine(std::string_view line)
+{
+    return BeginsLikeEntry(line) ? LineKind::Entry : ClassifyUncommonLine(line);
 }
 
 // The number that a line's leading digits spell.
