@@ -34,7 +34,6 @@ struct EntryFields {
     std::string_view subject_area;
 };
 
-
 // A quicker test for the commonest line, a few bytes at its start: true
 // only for an entry with a four-digit disk number, which
 // ClassifyCatalogueLine calls an entry too. Other lines need it.
