@@ -65,6 +65,9 @@ bool AllBlanks(std::string_view text) { return text.find_first_not_of(' ') == st
 // not begin like an entry.
 std::size_t DiskDigitsOf(std::string_view line)
 {
+    // Nearly every entry has a four-digit disk number: settled at once.
+    if (BeginsLikeEntry(line))
+        return EntryDiskEnd;
     std::size_t digits = 0;
     while (digits < line.size() && digits < 6 && IsAsciiDigit(line[digits]))
         ++digits;
@@ -189,7 +192,7 @@ std::string_view EntryKindName(EntryKind kind)
     return "";
 }
 
-LineKind ClassifyCatalogueLine(std::string_view line)
+LineKind ClassifyUncommonLine(std::string_view line)
 {
     if (DiskDigitsOf(line) != 0)
         return LineKind::Entry;
@@ -207,7 +210,7 @@ LineKind ClassifyCatalogueLine(std::string_view line)
     return weekday_known && date_shape ? LineKind::Closing : LineKind::Other;
 }
 
-unsigned EntryDisk(std::string_view line)
+unsigned DiskNumberOf(std::string_view line)
 {
     unsigned disk = 0;
     for (std::size_t i = 0; i < line.size() && IsAsciiDigit(line[i]); ++i)

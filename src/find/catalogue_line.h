@@ -34,9 +34,6 @@ struct EntryFields {
     std::string_view subject_area;
 };
 
-// Only the shape of the line's start: cheap enough for every line.
-LineKind ClassifyCatalogueLine(std::string_view line);
-
 // A quicker test for the commonest line, a few bytes at its start: true
 // only for an entry with a four-digit disk number, which
 // ClassifyCatalogueLine calls an entry too. Other lines need it.
@@ -53,8 +50,25 @@ inline bool BeginsLikeEntry(std::string_view line)
         line[EntryNameEnd] == ' ';
 }
 
+// Only the shape of the line's start: cheap enough for every line. The
+// commonest, an entry with a four-digit disk number, is settled inline.
+LineKind ClassifyUncommonLine(std::string_view line);
+inline LineKind ClassifyCatalogueLine(std::string_view line)
+{
+    return BeginsLikeEntry(line) ? LineKind::Entry : ClassifyUncommonLine(line);
+}
+
+// The number that a line's leading digits spell.
+unsigned DiskNumberOf(std::string_view line);
+
 // The disk number of a line that ClassifyCatalogueLine calls an entry.
-unsigned EntryDisk(std::string_view line);
+inline unsigned EntryDisk(std::string_view line)
+{
+    if (!BeginsLikeEntry(line))
+        return DiskNumberOf(line);
+    const auto digit = [&](std::size_t at) { return static_cast<unsigned>(line[at] - '0'); };
+    return digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+}
 
 // Splits an entry line. An entry that fits no layout keeps its disk and
 // name, kind mail, and everything from column 19 on as its subject.

@@ -18,15 +18,11 @@ void TakeRun(CatalogueRuns& learnt, unsigned disk, std::uint64_t start, bool fin
 
 } // namespace
 
-std::size_t RunOfEntry(RunSplitter& splitter, std::string_view line, unsigned disk)
+void BeginRun(RunSplitter& splitter, std::string_view line)
 {
-    if (!splitter.run_open || disk != splitter.previous_disk || line == splitter.first_line) {
-        splitter.run_open = true;
-        splitter.first_line.assign(line);
-        ++splitter.runs;
-    }
-    splitter.previous_disk = disk;
-    return splitter.runs - 1;
+    splitter.run_open = true;
+    splitter.first_line.assign(line);
+    ++splitter.runs;
 }
 
 void EndRuns(RunSplitter& splitter) { splitter.run_open = false; }

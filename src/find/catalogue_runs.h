@@ -29,8 +29,17 @@ struct RunSplitter {
     std::size_t runs = 0;   // how many have begun
 };
 
-// The run that an entry belongs to.
-std::size_t RunOfEntry(RunSplitter& splitter, std::string_view line, unsigned disk);
+void BeginRun(RunSplitter& splitter, std::string_view line);
+
+// The run that an entry belongs to; inline, as every pass asks it of every
+// entry.
+inline std::size_t RunOfEntry(RunSplitter& splitter, std::string_view line, unsigned disk)
+{
+    if (!splitter.run_open || disk != splitter.previous_disk || line == splitter.first_line)
+        BeginRun(splitter, line);
+    splitter.previous_disk = disk;
+    return splitter.runs - 1;
+}
 
 // A closing line: the next entry begins a new run.
 void EndRuns(RunSplitter& splitter);
