@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -244,14 +243,8 @@ TEST_F(MixedDiskTest, ADriveThatIsAnImage)
 TEST_F(DiskImageTest, TheExampleDiskInTheImagesOrder)
 {
     Format();
-    std::vector<std::string> names;
-    DIR* examples = opendir(MIRVEL_EXAMPLES_DIRECTORY);
-    ASSERT_NE(examples, nullptr);
-    while (dirent* record = readdir(examples)) {
-        if (record->d_name[0] != '.')
-            names.push_back(record->d_name);
-    }
-    closedir(examples);
+    std::vector<std::string> names = VisibleNamesIn(MIRVEL_EXAMPLES_DIRECTORY);
+    ASSERT_FALSE(names.empty());
     std::sort(names.rbegin(), names.rend());
     for (const auto& name : names)
         Put(name, ReadBytes(std::string(MIRVEL_EXAMPLES_DIRECTORY) + "/" + name));

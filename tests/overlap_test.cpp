@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <dirent.h>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
@@ -367,14 +366,8 @@ TEST_F(CatalogueRunTest, AFloppyImageIsCataloguedLikeTheDirectory)
         return RunProgram(options);
     };
     ASSERT_EQ(run_tool({"/usr/bin/mformat", "-i", image, "-C", "-f", "1440", "::"}).exit_status, 0);
-    std::vector<std::string> names;
-    DIR* examples = opendir(MIRVEL_EXAMPLES_DIRECTORY);
-    ASSERT_NE(examples, nullptr);
-    while (dirent* record = readdir(examples)) {
-        if (record->d_name[0] != '.')
-            names.push_back(record->d_name);
-    }
-    closedir(examples);
+    std::vector<std::string> names = VisibleNamesIn(MIRVEL_EXAMPLES_DIRECTORY);
+    ASSERT_FALSE(names.empty());
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
         ProcessResult copied = run_tool(
@@ -387,14 +380,7 @@ TEST_F(CatalogueRunTest, AFloppyImageIsCataloguedLikeTheDirectory)
     ProcessResult from_image = RunWith("12\n", {"/S" + mounted, "/D" + catalogue});
     std::string image_catalogue = Catalogue();
     // The image's directory order, as the mounted file system lists it.
-    std::vector<std::string> image_order;
-    if (DIR* listing = opendir(mounted.c_str())) {
-        while (dirent* record = readdir(listing)) {
-            if (record->d_name[0] != '.')
-                image_order.push_back(record->d_name);
-        }
-        closedir(listing);
-    }
+    std::vector<std::string> image_order = VisibleNamesIn(mounted);
     umount2(mounted.c_str(), MNT_DETACH);
     ASSERT_EQ(from_image.exit_status, 0) << from_image.output;
 

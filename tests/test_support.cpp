@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -73,6 +74,19 @@ std::string ReadBytes(const std::string& path)
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::vector<std::string> VisibleNamesIn(const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(directory.c_str())) {
+        while (dirent* record = readdir(listing)) {
+            if (record->d_name[0] != '.')
+                names.push_back(record->d_name);
+        }
+        closedir(listing);
+    }
+    return names;
 }
 
 bool Exists(const std::string& path)

@@ -28,6 +28,9 @@ void RemoveDirectoryTree(const std::filesystem::path& path);
 
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
+// The names in a directory that do not begin with a dot, in the order its
+// listing gives them; none when it cannot be listed.
+std::vector<std::string> VisibleNamesIn(const std::string& directory);
 bool Exists(const std::string& path);
 unsigned PermissionBits(const std::string& path);
 
