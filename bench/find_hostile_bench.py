@@ -2,15 +2,15 @@
 all proportion, each with its mark: a line of 100 MB from a pipe and from a
 file, a 20 KB word on a 2 MB line, patterns of 10,000 stars, an unfinished
 run of a million entries as CSV, --duplicates where every entry stands
-twice, and /dev/zero. Run by find_bench.run, with its catalogue writing and
-timing.
+twice, and /dev/zero. Run by find_bench.run; the catalogue writing and the
+timing are find_catalogues.py's.
 """
 import os
 import random
 import subprocess
 
 from bench_common import least_peak_memory_kib, remove
-from find_bench import ENTRIES_PER_RUN, MIB, closing_line, entry_on, limited, quickest, write_once
+from find_catalogues import ENTRIES_PER_RUN, MIB, closing_line, entry_on, limited, quickest, write_once
 
 
 def generate_unfinished(path, entries):
