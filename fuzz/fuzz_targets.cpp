@@ -9,9 +9,9 @@
 
 #include "classify/header_kind.h"
 #include "driver/catalogue_entry.h"
-#include "find/caseless_search.h"
-#include "find/catalogue_line.h"
-#include "find/vector_paths.h"
+#include "find/match/caseless_search.h"
+#include "find/match/vector_paths.h"
+#include "find/read/catalogue_line.h"
 #include "io/console.h"
 #include "io/fatal_stop.h"
 #include "io/pending_error.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "find/caseless_search.h"
+#include "find/match/caseless_search.h"
 #include "text/text_helpers.h"
 #include "vector_path_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "find/catalogue_line.h"
-#include "find/cp437_text.h"
+#include "find/print/cp437_text.h"
+#include "find/read/catalogue_line.h"
 #include "text/cp437.h"
 
 namespace {

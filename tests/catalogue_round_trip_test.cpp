@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "driver/catalogue_entry.h"
-#include "find/catalogue_line.h"
+#include "find/read/catalogue_line.h"
 #include "io/pending_error.h"
 #include "io/platform_services.h"
 #include "io/text_file.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "find/exported_fields.h"
-#include "find/field_escapes.h"
+#include "find/print/exported_fields.h"
+#include "find/print/field_escapes.h"
 #include "test_support.h"
 #include "text/cp437.h"
 

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "find/catalogue_reader.h"
-#include "find/line_scanner.h"
+#include "find/match/line_scanner.h"
+#include "find/read/catalogue_reader.h"
 #include "test_support.h"
 #include "vector_path_fixture.h"
 

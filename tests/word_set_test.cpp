@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "find/query.h"
-#include "find/word_set.h"
+#include "find/match/query.h"
+#include "find/match/word_set.h"
 #include "text/text_helpers.h"
 
 namespace {

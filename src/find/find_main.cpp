@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "find/catalogue_lines.h"
-#include "find/catalogue_reader.h"
-#include "find/disks_sink.h"
-#include "find/duplicates_sink.h"
-#include "find/entries_sink.h"
-#include "find/entry_reader.h"
 #include "find/find_failure.h"
 #include "find/find_settings.h"
+#include "find/read/catalogue_lines.h"
+#include "find/read/catalogue_reader.h"
+#include "find/take/disks_sink.h"
+#include "find/take/duplicates_sink.h"
+#include "find/take/entries_sink.h"
+#include "find/take/entry_reader.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "catalogue/catalogue_layout.h"
-#include "find/cp437_text.h"
 #include "find/find_failure.h"
+#include "find/print/cp437_text.h"
 #include "mirvel_version.h"
 #include "text/ascii.h"
 #include "text/cp437.h"

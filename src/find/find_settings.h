@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "find/printer.h"
-#include "find/query.h"
+#include "find/match/query.h"
+#include "find/print/printer.h"
 
 enum class FindMode { Entries, Disks, Duplicates };
 enum class ColorWhen { Never, Always, Auto };

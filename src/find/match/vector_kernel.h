@@ -1,0 +1,85 @@
+// The byte compares of the search and the line scanner, written once over
+// the byte vectors of search_vectors.h: where the literal's two rarest bytes
+// (either spelling) stand at their distance, and where the LFs are. Each is
+// inlined into a function compiled for the vector's instruction set (see
+// vector_paths.h), which is what makes the vector's own functions inline.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "find/match/caseless_search.h"
+
+// The literal's rare pair, each byte as a value and a mask splatted across
+// a vector: a byte b may be one of the two spellings s and t when b | m
+// equals s | m, with m = s ^ t. That is exact where the spellings differ
+// in one bit (a to z), and passes a few other bytes where they differ in
+// more (the umlauts): a filter may pass too much, and one compare per byte
+// instead of two keeps the narrow paths quick. Made once per search or
+// block, so that the splats stay out of the loops.
+template <typename V>
+struct PairFilter {
+    typename V::Vector first_mask, first_value, second_mask, second_value;
+    std::size_t first_at = 0, second_at = 0;
+};
+
+template <typename V>
+[[gnu::always_inline]] inline void SplatPair(PairFilter<V>& pair, const CaselessSearch& literal)
+{
+    V::Splat(pair.first_mask, literal.rare_masks[0]);
+    V::Splat(pair.first_value, literal.rare_values[0]);
+    V::Splat(pair.second_mask, literal.rare_masks[1]);
+    V::Splat(pair.second_value, literal.rare_values[1]);
+    pair.first_at = literal.rare_at[0];
+    pair.second_at = literal.rare_at[1];
+}
+
+// Bit i when the pair may stand at text + i, for V::Width positions.
+template <typename V>
+[[gnu::always_inline]] inline std::uint64_t PairBits(const PairFilter<V>& pair, const unsigned char* text)
+{
+    typename V::Vector first, second;
+    V::Load(first, text + pair.first_at);
+    V::Or(first, pair.first_mask);
+    typename V::Hits hits, second_hits;
+    V::MayEqual(hits, first, pair.first_value);
+    // The rarest byte is mostly nowhere: a narrow vector looks at the second
+    // only where it is not; for a wide one the branch costs more than it
+    // saves.
+    if constexpr (V::Width <= 8) {
+        if (!V::Any(hits))
+            return 0;
+    }
+    V::Load(second, text + pair.second_at);
+    V::Or(second, pair.second_mask);
+    V::MayEqual(second_hits, second, pair.second_value);
+    V::Both(hits, second_hits);
+    return V::Bits(hits);
+}
+
+// The same for 64 positions, V::Width at a time.
+template <typename V>
+[[gnu::always_inline]] inline std::uint64_t PairBits64(const PairFilter<V>& pair, const unsigned char* text)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t part = 0; part < 64; part += V::Width)
+        bits |= PairBits<V>(pair, text + part) << part;
+    return bits;
+}
+
+// Bit i for an LF at text + i, for 64 bytes, V::Width at a time.
+template <typename V>
+[[gnu::always_inline]] inline std::uint64_t LineEndBits64(const unsigned char* text)
+{
+    typename V::Vector lf, bytes;
+    V::Splat(lf, '\n');
+    typename V::Hits hits;
+    std::uint64_t bits = 0;
+    for (std::size_t part = 0; part < 64; part += V::Width) {
+        V::Load(bytes, text + part);
+        V::Equal(hits, bytes, lf);
+        bits |= V::Bits(hits) << part;
+    }
+    return bits;
+}

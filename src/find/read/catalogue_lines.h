@@ -1,0 +1,23 @@
+// The lines of catalogues that have been read, read back by offset: the
+// line source of the duplicates, whose groups span the catalogues. Each
+// catalogue is read back through its blocks held for reading back; only
+// the catalogues used most lately keep theirs, so that memory does not
+// grow with the number of catalogues.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "find/read/catalogue_reader.h"
+
+struct CatalogueLines {
+    std::vector<CatalogueReader> readers = {}; // by number, in the order read
+    std::vector<std::size_t> holding = {};     // the catalogues holding blocks, the one used last at the end
+};
+
+// The line at offset of the text of catalogue (its number), without its
+// end; buffer holds it where it must be read. A read that fails stops the
+// query with the reason.
+std::string_view LineBack(CatalogueLines& lines, std::size_t catalogue, std::uint64_t offset, std::string& buffer);

@@ -1,0 +1,20 @@
+// The entries mode: every matching entry is shown as it comes. Like every
+// sink, it is driven the same way (see sink.h).
+#pragma once
+
+#include "find/take/sink.h"
+
+struct EntriesSink {
+    Output& output;
+    Printer& printer;
+    std::string_view catalogue = {}; // the one read now, named in each answer
+    std::size_t shown = 0;           // of every catalogue
+};
+
+void BeginCatalogue(EntriesSink& sink, std::string_view name, const CatalogueRuns* runs);
+void TakeEntry(EntriesSink& sink, const MatchedEntry& entry);
+void EndCatalogue(EntriesSink& sink, const CatalogueRuns* runs);
+// What one catalogue showed before it failed stays shown.
+void DropCatalogue(EntriesSink& sink);
+// How many entries were shown.
+std::size_t FinishSink(EntriesSink& sink);
