@@ -128,8 +128,6 @@ class DocumentedExamples : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (FakeTimeLibrary().empty())
-            GTEST_SKIP() << FakeTimeMissing();
         readme = ReadBytes(MIRVEL_README);
         std::size_t block = readme.find("```text\n");
         ASSERT_NE(block, std::string::npos) << "the README shows no output of its first command";
@@ -147,8 +145,7 @@ protected:
         ProcessOptions options;
         options.arguments = {"/S" MIRVEL_EXAMPLES_DIRECTORY, "/D" + catalogue};
         options.input = disk + "\n";
-        options.environment = {
-            "LD_PRELOAD=" + FakeTimeLibrary(), "FAKETIME=@" + day + " 12:00:00", "FAKETIME_DISABLE_SHM=1"};
+        options.environment = PinnedClock(day + " 12:00:00");
         options.working_directory = directory.path.string();
         ProcessResult result = RunMirvel(options);
         EXPECT_EQ(result.exit_status, 0) << result.output;
