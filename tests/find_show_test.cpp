@@ -32,7 +32,8 @@ const std::string Heading = "DISK   NAME          KIND     FROM      TO        R
 
 // Disk 3 is a directory: a text with an escape sequence and a Ctrl-Z, two
 // long names that agree in their first 12 characters, a text in a
-// subdirectory, and a name in two subdirectories. Disk 4 is not there.
+// subdirectory, a name in two subdirectories, and one in the root and in
+// a subdirectory. Disk 4 is not there.
 class FindShowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,6 +43,7 @@ protected:
         WriteBytes(directory / "disk03/AO13.TXT", AO13);
         WriteBytes(directory / "disk03/Bahndaten-August-1993.txt", "1993\n");
         WriteBytes(directory / "disk03/Bahndaten-August-1994.txt", "1994\r\n");
+        WriteBytes(directory / "disk03/MAIL/AO13.TXT", "not this one: the root's comes first\r\n");
         WriteBytes(directory / "disk03/MAIL/B.TXT", "Nachricht f\x81r alle\rzweite Zeile");
         WriteBytes(directory / "disk03/MAIL/NEU.TXT", "neu in MAIL\r\n");
         WriteBytes(directory / "disk03/NEWS/NEU.TXT", "neu in NEWS\r\n");
@@ -94,6 +96,29 @@ TEST_F(FindShowTest, EachRowAndItsTextsWhole)
             "==> disk 3: NEWS/NEU.TXT, 13 bytes <==\n"
             "neu in NEWS\n"
             "\n");
+}
+
+// Five answers on disk 3: its directory is listed once for them all.
+TEST_F(FindShowTest, ADiskIsReadOncePerQuery)
+{
+    if (!Exists("/usr/bin/strace"))
+        GTEST_SKIP() << "strace is not installed (Debian package strace)";
+    if (std::string hidden = EmulatorHides("strace"); !hidden.empty())
+        GTEST_SKIP() << hidden;
+    const std::string log = directory / "strace.log";
+    ProcessOptions options;
+    options.arguments = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=openat", "-o", log, MIRVEL_FIND_EXECUTABLE, "-c",
+        catalogue, "--show", "--disk", "3"};
+    options.environment = {"LANG=C.UTF-8", "MIRVEL_DISK_PATH=" + directory / "disk%02d",
+        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    ProcessResult result = RunProgram(options);
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    const std::string traced = ReadBytes(log);
+    const std::string root = "\"" + directory / "disk03" + "\", O_RDONLY|O_NONBLOCK|O_CLOEXEC|O_DIRECTORY";
+    std::size_t listings = 0;
+    for (std::size_t at = traced.find(root); at != std::string::npos; at = traced.find(root, at + 1))
+        ++listings;
+    EXPECT_EQ(listings, 1u) << traced;
 }
 
 TEST_F(FindShowTest, NoControlByteReachesTheTerminal)
