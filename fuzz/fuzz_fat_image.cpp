@@ -11,13 +11,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "io/fat_image.h"
-#include "io/image_search.h"
+#include "fat/fat_boot_sector.h"
 #include "io/pending_error.h"
 #include "io/platform_services.h"
 #include "io/text_file.h"
 
 namespace {
+
+using namespace mirvel;
 
 [[noreturn]] void Mismatch(const char* what)
 {
@@ -154,7 +155,7 @@ void FuzzFatImage(const std::uint8_t* data, std::size_t size)
             Mismatch("a file's bytes are not those of its chain");
     }
     PendingError error = TakePendingError();
-    EndImageSearch(search);
+    EndDirectorySearch(search);
     if (expected.readable && !expected.damaged_file && (error.code != 0 || yielded != expected.names.size()))
         Mismatch("a sound image did not yield every ordinary file");
     if (expected.damaged_file && (error.code != CodeGeneralFailure || yielded != expected.names.size()))
@@ -166,5 +167,5 @@ void FuzzFatImage(const std::uint8_t* data, std::size_t size)
     for (found = FindFirst(search, JoinPath(PathText(image.path), "\\SUB\\..\\SUB\\*.*"), entry);
          found && !ErrorPending(); found = FindNext(search, entry)) { }
     TakePendingError();
-    EndImageSearch(search);
+    EndDirectorySearch(search);
 }

@@ -6,6 +6,7 @@
 #include "driver/catalogue_entry.h"
 #include "driver/check_sites.h"
 #include "io/console.h"
+#include "io/diagnostics.h"
 #include "io/fatal_stop.h"
 #include "io/pending_error.h"
 #include "io/platform_services.h"
@@ -95,6 +96,10 @@ void WalkSourceDirectory(const RunSettings& settings, std::uint16_t disk_number)
 {
     bool found = FindFirst(search, JoinPath(settings.SourcePath, "\\*.*"), entry);
     CheckIo(SiteSearchFirst);
+    // A source that is not there is a disk with nothing on it, as for the
+    // DOS search; a person watching is told, so that a typing slip shows.
+    if (!found && search.Absence[0] != '\0')
+        Diagnose("%s; nothing catalogued", search.Absence);
     for (; found; found = FindNext(search, entry), CheckIo(SiteSearchNext)) {
         if (!IsEligible(entry, settings))
             continue;

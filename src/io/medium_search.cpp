@@ -1,0 +1,145 @@
+#include "io/medium_search.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "io/host_errors.h"
+#include "io/stop_signals.h"
+
+namespace mirvel {
+
+namespace {
+
+constexpr const char* Subject = "disk image";
+
+// The reason of the last damage found, kept until the stop shows it.
+char damage_reason[512];
+
+// A read interrupted by a signal is read again unless the signal stops the run.
+bool ReadAgainAfterInterruption() { return InterruptionCode() == 0; }
+
+// The length of the first part of path that names a regular file, after
+// directories alone; 0 when no part does.
+std::size_t MediumPartLength(const char* path)
+{
+    char part[PATH_MAX];
+    std::size_t length = std::strlen(path);
+    if (length >= sizeof part)
+        return 0;
+    for (std::size_t end = 1; end <= length; ++end) {
+        if ((end < length && path[end] != '/') || path[end - 1] == '/')
+            continue;
+        std::memcpy(part, path, end);
+        part[end] = '\0';
+        struct stat status;
+        if (stat(part, &status) != 0 || !(S_ISDIR(status.st_mode) || S_ISREG(status.st_mode)))
+            return 0;
+        if (S_ISREG(status.st_mode))
+            return end;
+    }
+    return 0;
+}
+
+void CloseMedium(MediumListing& listing)
+{
+    if (listing.medium.handle >= 0)
+        close(listing.medium.handle);
+    listing.medium.handle = -1;
+}
+
+} // namespace
+
+void FailOnMedium(
+    const MediumListing& listing, FailedOperation operation, const FatFailure& failure, std::string_view what)
+{
+    if (failure.fault == FatFault::HostError) {
+        FailHostCall(failure.host_error, operation, Subject, listing.path);
+        return;
+    }
+    FatFailureText text = DescribeFatFailure(failure);
+    if (what.empty())
+        std::snprintf(damage_reason, sizeof damage_reason, "%s", text.bytes);
+    else
+        std::snprintf(
+            damage_reason, sizeof damage_reason, "%.*s: %s", static_cast<int>(what.size()), what.data(), text.bytes);
+    SetErrorCode(CodeGeneralFailure, operation, 0, Subject, listing.path, damage_reason);
+}
+
+MediumSearchStart StartMediumSearch(
+    MediumListing& listing, const char* directory, char* absence, std::size_t absence_size)
+{
+    std::size_t medium_length = MediumPartLength(directory);
+    if (medium_length == 0)
+        return MediumSearchStart::NotAMedium;
+    std::snprintf(listing.path, sizeof listing.path, "%.*s", static_cast<int>(medium_length), directory);
+    listing.inside = Text();
+    // Not blocking: the file may have been replaced by a FIFO since.
+    int handle = RetryInterrupted([&] { return open(listing.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+    if (handle < 0) {
+        FailHostCall(errno, OperationFindFirst, Subject, listing.path);
+        return MediumSearchStart::Failed;
+    }
+    struct stat status;
+    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(handle);
+        return MediumSearchStart::NotAMedium;
+    }
+    listing.medium.read_again_after_interruption = ReadAgainAfterInterruption;
+    FatFailure failure;
+    switch (OpenFatMedium(listing.medium, handle, failure)) {
+    case FatOpening::NotAMedium: close(handle); return MediumSearchStart::NotAMedium;
+    case FatOpening::Failed:
+        FailOnMedium(listing, OperationFindFirst, failure, {});
+        close(handle);
+        return MediumSearchStart::Failed;
+    case FatOpening::Opened: break;
+    }
+    const char* inside = directory + medium_length;
+    while (*inside == '/')
+        ++inside;
+    // The directory inside, as the names of its files are shown in a message.
+    if (*inside != '\0') {
+        listing.inside = std::string_view(inside);
+        if (listing.inside.view().back() != '/')
+            listing.inside.append("/");
+    }
+    std::uint32_t first_cluster = 0;
+    DirectoryLookup lookup = FindFatDirectory(listing.medium, inside, first_cluster, failure);
+    if (lookup == DirectoryLookup::NotFound) {
+        std::snprintf(absence, absence_size, "%s: no such directory in the disk image %s", inside, listing.path);
+        CloseMedium(listing);
+        return MediumSearchStart::NotThere;
+    }
+    if (lookup == DirectoryLookup::Failed) {
+        FailOnMedium(listing, OperationFindFirst, failure, failure.where);
+        CloseMedium(listing);
+        return MediumSearchStart::Failed;
+    }
+    if (!OpenFatDirectory(listing.medium, listing.directory, first_cluster, failure)) {
+        FailOnMedium(listing, OperationFindFirst, failure, inside);
+        CloseMedium(listing);
+        return MediumSearchStart::Failed;
+    }
+    return MediumSearchStart::Started;
+}
+
+bool NextOnMedium(MediumListing& listing, FatDirectoryEntry& entry, FailedOperation operation)
+{
+    FatFailure failure;
+    while (NextFatEntry(listing.medium, listing.directory, entry, failure)) {
+        if (IsOrdinaryFile(entry))
+            return true;
+    }
+    if (failure.failed())
+        FailOnMedium(listing, operation, failure, {});
+    return false;
+}
+
+void EndMediumSearch(MediumListing& listing) { CloseMedium(listing); }
+
+} // namespace mirvel
