@@ -30,10 +30,6 @@ struct ImageDisk {
     ~ImageDisk();
 };
 
-// True when the first bytes of a file (up to 512 of them) are a boot
-// sector, so that the file is meant as an image.
-bool LooksLikeImage(const unsigned char* head, std::size_t size);
-
 // Takes handle (open for reading on the image at location; it is closed
 // with the image) as an image and lists its ordinary files, root first,
 // then each subdirectory. False, with the reason in problem, for a file
