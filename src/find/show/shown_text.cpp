@@ -28,6 +28,17 @@ std::string_view DosTextOf(std::string_view bytes) { return bytes.substr(0, byte
 
 void AppendShownLine(std::string& out, std::string_view line, bool utf8)
 {
+    // Most lines are ASCII, which is the same in both character sets: only
+    // their control characters change.
+    if (AsciiPrefixLength(line) == line.size()) {
+        std::size_t from = out.size();
+        out.append(line);
+        for (std::size_t at = from; at < out.size(); ++at) {
+            if (IsControl(static_cast<unsigned char>(out[at])))
+                out[at] = '?';
+        }
+        return;
+    }
     if (IsUtf8Line(line)) {
         for (std::size_t at = 0; at < line.size();) {
             Utf8Character character = DecodeUtf8(line.substr(at));
