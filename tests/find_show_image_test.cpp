@@ -178,4 +178,35 @@ TEST_F(FindShowImageTest, JsonLinesParsedByAJsonParser)
         "2 OK.TXT OK.TXT 5 'gut\\n'\n");
 }
 
+// More disks than are held open at once, and then the first ones again:
+// each let go is opened again, and every text is shown.
+TEST_F(FindShowImageTest, ManyImagesInTurnAndTheFirstAgain)
+{
+    std::string lines;
+    auto entry = [&](unsigned disk) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04u", disk);
+        lines += Mail(number, "OK.TXT", "gut");
+    };
+    std::string expected = Heading;
+    auto row = [&](unsigned disk) {
+        expected +=
+            Row(disk, "OK.TXT", 6, "gut") + "==> disk " + std::to_string(disk) + ": OK.TXT, 5 bytes <==\ngut\n\n";
+    };
+    const std::string bytes = ReadBytes(disk2);
+    for (unsigned disk = 10; disk < 50; ++disk) {
+        WriteBytes(directory / ("disk" + std::to_string(disk) + ".img"), bytes);
+        entry(disk);
+        row(disk);
+    }
+    for (unsigned disk : {10u, 11u, 49u}) {
+        entry(disk);
+        row(disk);
+    }
+    WriteBytes(catalogue, lines + "----- Fr 06.08.93 -----\r\n");
+    ProcessResult result = Find({"--show", "--name", "OK.TXT"});
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.output, expected);
+}
+
 } // namespace

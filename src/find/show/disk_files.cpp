@@ -101,8 +101,10 @@ bool ListImageDisk(OpenedDisk& disk, int handle)
     disk.form = DiskForm::Image;
     disk.image = std::make_unique<ImageDisk>();
     std::vector<ImageListedFile> listed;
-    if (!OpenImageDisk(*disk.image, handle, disk.location, listed, disk.problem))
+    if (!OpenImageDisk(*disk.image, handle, disk.location, listed, disk.problem)) {
+        ReleaseImageDisk(*disk.image);
         return false;
+    }
     for (ImageListedFile& file : listed)
         disk.files.push_back({.path = std::move(file.path),
             .name = std::move(file.name),
@@ -112,12 +114,29 @@ bool ListImageDisk(OpenedDisk& disk, int handle)
     return true;
 }
 
-// Reads a host file's bytes up to its first Ctrl-Z.
+OpenedDisk::Identity IdentityOf(const struct stat& status)
+{
+    return {.device = status.st_dev,
+        .inode = status.st_ino,
+        .size = static_cast<std::uint64_t>(status.st_size),
+        .modified_seconds = status.st_mtim.tv_sec,
+        .modified_nanoseconds = status.st_mtim.tv_nsec};
+}
+
+// Reads a host file's bytes up to its first Ctrl-Z. It is opened without
+// waiting (a FIFO put in its place never holds the query up) and must
+// still be a regular file.
 bool ReadHostText(const std::string& path, std::string& bytes, std::string& problem)
 {
-    int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (handle < 0) {
         problem = fmt::format("cannot open {}: {}", path, HostReason(errno));
+        return false;
+    }
+    struct stat status;
+    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        problem = fmt::format("{} is no longer a file", path);
+        close(handle);
         return false;
     }
     bytes.clear();
@@ -131,10 +150,10 @@ bool ReadHostText(const std::string& path, std::string& bytes, std::string& prob
             close(handle);
             return false;
         }
-        std::string_view read_now(block, static_cast<std::size_t>(got));
+        std::string_view read_now(block, std::min(static_cast<std::size_t>(got), MostTextBytes - bytes.size()));
         std::size_t end = read_now.find('\x1A');
         bytes.append(read_now.substr(0, end));
-        if (got == 0 || end != std::string_view::npos)
+        if (got == 0 || end != std::string_view::npos || bytes.size() == MostTextBytes)
             break;
     }
     close(handle);
@@ -164,7 +183,17 @@ void OpenDisk(OpenedDisk& disk, const std::string& location)
         disk.problem = fmt::format("cannot open {}: {}", location, HostReason(errno));
         return;
     }
+    if (fstat(handle, &status) == 0)
+        disk.identity = IdentityOf(status);
     ListImageDisk(disk, handle);
+}
+
+bool DiskIsHeld(const OpenedDisk& disk) { return disk.image && ImageDiskIsOpen(*disk.image); }
+
+void ReleaseDisk(OpenedDisk& disk)
+{
+    if (disk.image)
+        ReleaseImageDisk(*disk.image);
 }
 
 std::vector<const DiskFile*> FilesNamed(const OpenedDisk& disk, std::string_view name)
@@ -185,6 +214,22 @@ bool ReadDiskText(OpenedDisk& disk, const DiskFile& file, std::string& bytes, st
 {
     if (disk.form == DiskForm::Directory)
         return ReadHostText(disk.location + "/" + file.path, bytes, problem);
+    if (!ImageDiskIsOpen(*disk.image)) {
+        // Let go for others, and taken up again: only the image it was.
+        int handle = open(disk.location.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status;
+        if (handle < 0) {
+            problem = fmt::format("cannot open {}: {}", disk.location, HostReason(errno));
+            return false;
+        }
+        if (fstat(handle, &status) != 0 || !(IdentityOf(status) == disk.identity)) {
+            close(handle);
+            problem = fmt::format("{} changed while the query read it", disk.location);
+            return false;
+        }
+        if (!ReopenImageDisk(*disk.image, handle, disk.location, problem))
+            return false;
+    }
     if (!ReadImageFile(*disk.image, file.image_file, file.path, bytes, problem))
         return false;
     bytes.resize(bytes.find('\x1A') == std::string::npos ? bytes.size() : bytes.find('\x1A'));

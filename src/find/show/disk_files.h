@@ -32,7 +32,13 @@ struct OpenedDisk {
     DiskForm form = DiskForm::Directory;
     std::string problem; // why it cannot be read; empty when it was listed
     std::vector<DiskFile> files;
-    std::unique_ptr<ImageDisk> image; // an image's, open while the query runs
+    std::unique_ptr<ImageDisk> image; // an image's
+    // What the image was when it was listed: one opened again must be the same.
+    struct Identity {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modified_seconds = 0, modified_nanoseconds = 0;
+        bool operator==(const Identity&) const = default;
+    } identity;
 };
 
 // Opens and lists the disk at location; a failure is noted in problem.
@@ -42,6 +48,15 @@ void OpenDisk(OpenedDisk& disk, const std::string& location);
 // bear it, or, where none does, those of the subdirectories.
 std::vector<const DiskFile*> FilesNamed(const OpenedDisk& disk, std::string_view name);
 
-// The file's bytes up to its DOS end (the first Ctrl-Z), into bytes;
-// false with the reason in problem.
+// Whether an image disk holds its handle and FAT now, and lets them go
+// (the listing stays); its next read opens it again.
+bool DiskIsHeld(const OpenedDisk& disk);
+void ReleaseDisk(OpenedDisk& disk);
+
+// The most bytes of a text that are read: far beyond any diskette's, so
+// that a huge file on a directory disk cannot fill the memory.
+inline constexpr std::size_t MostTextBytes = std::size_t {16} << 20;
+
+// The file's bytes up to its DOS end (the first Ctrl-Z), or its first
+// MostTextBytes, into bytes; false with the reason in problem.
 bool ReadDiskText(OpenedDisk& disk, const DiskFile& file, std::string& bytes, std::string& problem);

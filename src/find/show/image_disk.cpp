@@ -17,11 +17,7 @@ struct FatReading {
 };
 
 ImageDisk::ImageDisk() = default;
-ImageDisk::~ImageDisk()
-{
-    if (reading && reading->medium.handle >= 0)
-        close(reading->medium.handle);
-}
+ImageDisk::~ImageDisk() { ReleaseImageDisk(*this); }
 
 namespace {
 
@@ -40,10 +36,8 @@ std::string Told(const FatReading& reading, std::string_view where, const mirvel
 
 std::string ShortName(const mirvel::FatDirectoryEntry& entry) { return std::string(mirvel::ShortNameOf(entry).view()); }
 
-} // namespace
-
-bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, std::vector<ImageListedFile>& files,
-    std::string& problem)
+// The medium on handle, which is closed where it is no FAT image.
+bool OpenMedium(ImageDisk& image, int handle, const std::string& location, std::string& problem)
 {
     image.reading = std::make_unique<FatReading>();
     FatReading& reading = *image.reading;
@@ -51,16 +45,39 @@ bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, st
     mirvel::FatFailure failure;
     switch (mirvel::OpenFatMedium(reading.medium, handle, failure)) {
     case mirvel::FatOpening::NotAMedium:
-        close(handle);
         problem = fmt::format("{} is neither a directory nor a FAT diskette image", location);
-        return false;
-    case mirvel::FatOpening::Failed:
-        close(handle);
-        problem = Told(reading, "", failure);
-        return false;
-    case mirvel::FatOpening::Opened: break;
+        break;
+    case mirvel::FatOpening::Failed: problem = Told(reading, "", failure); break;
+    case mirvel::FatOpening::Opened: reading.medium.handle = handle; return true;
     }
-    reading.medium.handle = handle;
+    close(handle);
+    image.reading.reset();
+    return false;
+}
+
+} // namespace
+
+void ReleaseImageDisk(ImageDisk& image)
+{
+    if (image.reading && image.reading->medium.handle >= 0)
+        close(image.reading->medium.handle);
+    image.reading.reset();
+}
+
+bool ImageDiskIsOpen(const ImageDisk& image) { return image.reading != nullptr; }
+
+bool ReopenImageDisk(ImageDisk& image, int handle, const std::string& location, std::string& problem)
+{
+    return OpenMedium(image, handle, location, problem);
+}
+
+bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, std::vector<ImageListedFile>& files,
+    std::string& problem)
+{
+    if (!OpenMedium(image, handle, location, problem))
+        return false;
+    FatReading& reading = *image.reading;
+    mirvel::FatFailure failure;
     struct Pending {
         std::string path; // "" for the root
         std::uint32_t first_cluster;

@@ -37,6 +37,14 @@ struct ImageDisk {
 bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, std::vector<ImageListedFile>& files,
     std::string& problem);
 
+// Lets the image go, its handle closed and its FAT freed, while its
+// listing stays with the caller: a query over many disks holds only a few
+// open at a time. ReopenImageDisk takes it up again on handle (the same
+// image, which the caller checks), its boot sector and FAT read anew.
+void ReleaseImageDisk(ImageDisk& image);
+bool ImageDiskIsOpen(const ImageDisk& image);
+bool ReopenImageDisk(ImageDisk& image, int handle, const std::string& location, std::string& problem);
+
 // The file's bytes; false, with the reason in problem (a damaged chain, a
 // failed read), naming the file by path.
 bool ReadImageFile(

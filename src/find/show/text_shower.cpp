@@ -8,12 +8,27 @@
 
 namespace {
 
+// A query holds only so many images open at a time (each a handle and up
+// to 128 KiB of FAT); one let go is opened again when an answer needs it.
+// A catalogue's answers come by disk, so that is rare.
+constexpr std::size_t MostHeldImages = 32;
+
 OpenedDisk& DiskOf(TextShower& shower, unsigned number)
 {
     auto [found, added] = shower.disks.try_emplace(number);
+    OpenedDisk& disk = found->second;
     if (added)
-        OpenDisk(found->second, DiskPathOf(shower.settings.disk_path, number));
-    return found->second;
+        OpenDisk(disk, DiskPathOf(shower.settings.disk_path, number));
+    // Held from now on: listed now, or let go and opened again by its next read.
+    const bool taken_up = added || !DiskIsHeld(disk);
+    if (disk.form == DiskForm::Image && disk.problem.empty() && taken_up) {
+        shower.held.push_back(number);
+        if (shower.held.size() > MostHeldImages) {
+            ReleaseDisk(shower.disks.at(shower.held.front()));
+            shower.held.pop_front();
+        }
+    }
+    return disk;
 }
 
 // What the answers so far showed reaches the output first, so that each

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -17,8 +18,9 @@ struct TextShower {
     ShowSettings settings;
     bool jsonl = false; // the texts as fields of each object, else lines under each row
     std::map<unsigned, OpenedDisk> disks;
-    bool failed = false; // a text could not be shown
-    std::string bytes;   // room for one text at a time
+    std::deque<unsigned> held; // the image disks whose handle and FAT are held, the oldest first
+    bool failed = false;       // a text could not be shown
+    std::string bytes;         // room for one text at a time
 };
 
 // The texts of the entry whose row (or JSON object) was written to the
