@@ -101,6 +101,7 @@ FatOpening OpenFatMedium(FatMedium& medium, int handle, FatFailure& failure)
         return FatOpening::Failed;
     }
     std::memset(medium.table, 0, sizeof medium.table);
+    std::memset(medium.visited, 0, sizeof medium.visited);
     if (!ReadMedium(medium, medium.table, medium.geometry.fat_bytes, medium.geometry.fat_offset, failure))
         return FatOpening::Failed;
     return FatOpening::Opened;

@@ -14,6 +14,8 @@ namespace mirvel {
 
 // A FAT16's 65,526 entries of two bytes; a FAT12 needs far less.
 inline constexpr std::size_t FatTableCapacity = 131072;
+// One bit for every cluster a FAT16 can number.
+inline constexpr std::size_t ClusterBitmapBytes = 65536 / 8;
 
 struct FatMedium {
     int handle = -1;
@@ -24,6 +26,10 @@ struct FatMedium {
     // (or none given) gives the interruption back as a host error, EINTR.
     bool (*read_again_after_interruption)() = nullptr;
     unsigned char table[FatTableCapacity] = {};
+    // The clusters any chain has gone through since the medium was opened:
+    // no cluster is read through two chains, so reading costs at most
+    // about what the medium holds, whatever its directories say.
+    unsigned char visited[ClusterBitmapBytes] = {};
 };
 
 enum class FatOpening : std::uint8_t {
@@ -34,6 +40,7 @@ enum class FatOpening : std::uint8_t {
 
 // Reads the medium on handle (a regular file or a block device, open for
 // reading): checks the boot sector and the size, and reads the first FAT.
+// No cluster has been visited yet.
 // The handle stays the caller's, whatever the result.
 FatOpening OpenFatMedium(FatMedium& medium, int handle, FatFailure& failure);
 

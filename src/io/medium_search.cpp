@@ -45,6 +45,13 @@ std::size_t MediumPartLength(const char* path)
     return 0;
 }
 
+// The directory being listed, as a message shows it.
+std::string_view DirectoryShown(const MediumListing& listing)
+{
+    std::string_view inside = listing.inside.view();
+    return inside.empty() ? inside : inside.substr(0, inside.size() - 1);
+}
+
 void CloseMedium(MediumListing& listing)
 {
     if (listing.medium.handle >= 0)
@@ -102,11 +109,16 @@ MediumSearchStart StartMediumSearch(
     const char* inside = directory + medium_length;
     while (*inside == '/')
         ++inside;
-    // The directory inside, as the names of its files are shown in a message.
-    if (*inside != '\0') {
-        listing.inside = std::string_view(inside);
-        if (listing.inside.view().back() != '/')
+    // The directory inside, as the names of its files are shown in a
+    // message: its parts, each followed by one slash.
+    for (const char* part = inside; *part != '\0';) {
+        std::size_t length = std::strcspn(part, "/");
+        if (length > 0) {
+            listing.inside.append(std::string_view(part, length));
             listing.inside.append("/");
+        }
+        part += length;
+        part += std::strspn(part, "/");
     }
     std::uint32_t first_cluster = 0;
     DirectoryLookup lookup = FindFatDirectory(listing.medium, inside, first_cluster, failure);
@@ -121,7 +133,7 @@ MediumSearchStart StartMediumSearch(
         return MediumSearchStart::Failed;
     }
     if (!OpenFatDirectory(listing.medium, listing.directory, first_cluster, failure)) {
-        FailOnMedium(listing, OperationFindFirst, failure, inside);
+        FailOnMedium(listing, OperationFindFirst, failure, DirectoryShown(listing));
         CloseMedium(listing);
         return MediumSearchStart::Failed;
     }
@@ -135,8 +147,10 @@ bool NextOnMedium(MediumListing& listing, FatDirectoryEntry& entry, FailedOperat
         if (IsOrdinaryFile(entry))
             return true;
     }
+    // A chain's damage is the subdirectory's; a failed read is the medium's.
+    bool chain = failure.fault != FatFault::HostError && failure.fault != FatFault::CutShort;
     if (failure.failed())
-        FailOnMedium(listing, operation, failure, {});
+        FailOnMedium(listing, operation, failure, chain ? DirectoryShown(listing) : std::string_view());
     return false;
 }
 
