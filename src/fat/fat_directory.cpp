@@ -4,7 +4,7 @@
 
 #include "fat/fat_chain.h"
 #include "text/cp437.h"
-#include "text/text_helpers.h"
+#include "text/cp437_file_names.h"
 
 namespace mirvel {
 
@@ -75,7 +75,7 @@ void ShortFormOf(std::string_view part, unsigned char (&form)[11])
     while (!part.empty() && length < sizeof bytes) {
         Utf8Character character = utf8 ? DecodeUtf8(part) : Utf8Character {Utf8Status::Valid, 0, 1};
         int byte = utf8 ? Cp437ByteOf(character.code_point) : static_cast<unsigned char>(part[0]);
-        bytes[length++] = UpperByte(static_cast<unsigned char>(byte < 0 ? '?' : byte));
+        bytes[length++] = Cp437FileNameUpper(static_cast<unsigned char>(byte < 0 ? '?' : byte));
         part.remove_prefix(character.length);
     }
     // DOS cuts a longer name to 8 characters and its extension to 3.
@@ -92,7 +92,7 @@ void ShortFormOf(std::string_view part, unsigned char (&form)[11])
 bool NameIs(const FatDirectoryEntry& entry, const unsigned char (&form)[11])
 {
     for (std::size_t i = 0; i < sizeof form; ++i) {
-        if (UpperByte(entry.name[i]) != form[i])
+        if (Cp437FileNameUpper(entry.name[i]) != form[i])
             return false;
     }
     return true;

@@ -77,8 +77,8 @@ enum class DirectoryLookup : std::uint8_t { Found, NotFound, Failed };
 
 // The first cluster (0: the root) of the directory that path names on the
 // medium, its parts separated by "/". A part is matched against the short
-// names of the subdirectories, hidden ones too, in either case (as the
-// program upper-cases), and as DOS cuts it: 8 characters, "." and 3; a
+// names of the subdirectories, hidden ones too, in either case (upper-cased
+// as DOS did file names, cp437_file_names.h), and as DOS cuts it: 8 characters, "." and 3; a
 // part in UTF-8 is read as the code page 437 characters it spells. "."
 // and empty parts stand for the directory they are in. NotFound when a
 // part is not there or not a directory; Failed after a read or a damaged

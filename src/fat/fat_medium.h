@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "fat/fat_boot_sector.h"
 #include "fat/fat_failure.h"
@@ -21,7 +22,8 @@ struct FatMedium {
     int handle = -1;
     // The file system's parts, as offsets from the start of the handle.
     FatGeometry geometry;
-    std::uint64_t size = 0; // the bytes the handle holds
+    std::uint64_t size = 0;  // the bytes the handle holds
+    std::uint64_t start = 0; // where the file system starts: 0, or its partition's offset
     // Asked when a read is interrupted by a signal: true reads again, false
     // (or none given) gives the interruption back as a host error, EINTR.
     bool (*read_again_after_interruption)() = nullptr;
@@ -40,9 +42,16 @@ enum class FatOpening : std::uint8_t {
 
 // Reads the medium on handle (a regular file or a block device, open for
 // reading): checks the boot sector and the size, and reads the first FAT.
-// No cluster has been visited yet.
+// A whole disk with an MBR partition table is read as its first primary
+// FAT12 or FAT16 partition (types 01h, 04h, 06h, 0Eh); a table without one
+// fails with NoFatPartition. No cluster has been visited yet.
 // The handle stays the caller's, whatever the result.
 FatOpening OpenFatMedium(FatMedium& medium, int handle, FatFailure& failure);
+
+// Whether the first bytes of a file of size bytes (up to ImageHeadSize of
+// them) are those of a FAT medium: a FAT12 or FAT16 boot sector with sane
+// parameters, or a partition table with a FAT12 or FAT16 partition.
+bool IsFatMediumHead(std::span<const unsigned char> head, std::uint64_t size);
 
 // Reads count bytes at offset into bytes; false after a failure, or when
 // the medium ends first (CutShort).
