@@ -208,7 +208,8 @@ TEST_F(DamagedImageTest, DamageOutsideWhatIsReadStopsNothing)
 }
 
 // What is no image goes the way a path that is no directory went: nothing
-// is catalogued, and the run ends with status 0.
+// is catalogued, and the run ends with status 0; on a terminal a line says
+// the file is there, but neither a directory nor an image.
 TEST_F(DamagedImageTest, WhatIsNoImageKeepsTheWayOfAPathThatIsNoDirectory)
 {
     const struct {
@@ -224,12 +225,34 @@ TEST_F(DamagedImageTest, WhatIsNoImageKeepsTheWayOfAPathThatIsNoDirectory)
         WriteBytes(image, c.bytes);
         WriteBytes(catalogue, OldCatalogue);
         for (const std::string& path : {image, image + "\\MAIL"}) {
-            ProcessResult result = RunOnImage(path);
+            ProcessResult result = RunOnImage(path, {}, true);
             EXPECT_EQ(result.exit_status, 0) << c.name << ", " << path;
             EXPECT_EQ(result.output, Prompt) << c.name << ", " << path;
+            EXPECT_EQ(result.errors,
+                "mirvel: " + image + ": is neither a directory nor a FAT diskette image; nothing catalogued\r\n")
+                << c.name << ", " << path;
         }
         EXPECT_EQ(Catalogue(), OldCatalogue + PinnedClosingLine + PinnedClosingLine) << c.name;
     }
+}
+
+// A catalogue named by a link to nothing is not created through the link;
+// the line says what is there, and the code stays "file exists".
+TEST_F(DamagedImageTest, ACatalogueThatIsALinkToNothing)
+{
+    std::string dangling = directory / "dangle.txt";
+    ASSERT_EQ(symlink((directory / "nowhere").c_str(), dangling.c_str()), 0);
+    ProcessOptions options;
+    options.arguments = {"/S" + image, "/D" + dangling};
+    options.input = "12\n";
+    options.environment = PinnedDateAnd({});
+    options.errors_to_terminal = true;
+    ProcessResult result = RunMirvel(options);
+    EXPECT_EQ(result.exit_status, 80);
+    EXPECT_EQ(result.errors,
+        "mirvel: catalogue " + dangling +
+            ": it is a symbolic link to nothing (its target does not exist); nothing written\r\n");
+    EXPECT_FALSE(Exists(directory / "nowhere"));
 }
 
 } // namespace
