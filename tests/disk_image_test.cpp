@@ -519,6 +519,26 @@ TEST_F(MixedDiskTest, ALoopDeviceIsReadAsItsImage)
             EXPECT_EQ(result.output, Prompt + "INSIDE.TXT\n");
     }
     EXPECT_EQ(ReadBytes(image), before);
+
+    // A user who may not read the device is told which group may.
+    if (std::string missing = UnprivilegedUserMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    struct stat device;
+    ASSERT_EQ(stat(loop.path.c_str(), &device), 0);
+    if ((device.st_mode & S_IROTH) != 0)
+        GTEST_SKIP() << loop.path << " may be read by anyone here";
+    chmod(directory.path.c_str(), 0777);
+    unlink(catalogue.c_str());
+    ProcessOptions options;
+    options.arguments = AsUnprivilegedUser({MIRVEL_EXECUTABLE, "/S" + loop.path, "/D" + catalogue}, PinnedDate());
+    options.input = "12\n";
+    options.errors_to_terminal = true;
+    ProcessResult refused = RunProgram(options);
+    EXPECT_EQ(refused.exit_status, 5);
+    EXPECT_EQ(refused.output, Prompt + "Runtime error 005 at 004E:0017.\r\n");
+    EXPECT_NE(refused.errors.find("diskette drive " + loop.path + ": Permission denied; members of the group "),
+        std::string::npos)
+        << refused.errors;
 }
 
 // The catalogue is a text file, never a diskette: the image being read, a
