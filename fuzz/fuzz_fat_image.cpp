@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fat/fat_boot_sector.h"
+#include "fat/fat_medium.h"
 #include "io/pending_error.h"
 #include "io/platform_services.h"
 #include "io/text_file.h"
@@ -81,6 +82,14 @@ Expected ReadPlainly(const std::uint8_t* data, std::size_t size)
 {
     Expected expected;
     BootSectorCheck check = CheckBootSector({data, size < ImageHeadSize ? size : ImageHeadSize}, size);
+    // A whole disk is read as its first FAT partition.
+    std::uint64_t offset = 0, partition_size = 0;
+    if (check.verdict != BootSectorVerdict::Fat &&
+        FindFatPartition({data, size < ImageHeadSize ? size : ImageHeadSize}, size, offset, partition_size)) {
+        data += offset;
+        size -= static_cast<std::size_t>(offset);
+        check = CheckBootSector({data, size < ImageHeadSize ? size : ImageHeadSize}, partition_size);
+    }
     const FatGeometry& g = check.geometry;
     if (check.verdict != BootSectorVerdict::Fat || size < g.DataEnd())
         return expected;

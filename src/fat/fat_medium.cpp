@@ -97,12 +97,17 @@ void MoveBy(FatGeometry& g, std::uint64_t start)
 
 } // namespace
 
+bool FindFatPartition(
+    std::span<const unsigned char> head, std::uint64_t disk_size, std::uint64_t& offset, std::uint64_t& size)
+{
+    return IsPartitionTable(head.data(), head.size()) && FirstFatPartition(head.data(), disk_size, offset, size);
+}
+
 bool IsFatMediumHead(std::span<const unsigned char> head, std::uint64_t size)
 {
-    if (CheckBootSector(head, size).verdict == BootSectorVerdict::Fat)
-        return true;
     std::uint64_t offset = 0, partition_size = 0;
-    return IsPartitionTable(head.data(), head.size()) && FirstFatPartition(head.data(), size, offset, partition_size);
+    return CheckBootSector(head, size).verdict == BootSectorVerdict::Fat ||
+        FindFatPartition(head, size, offset, partition_size);
 }
 
 std::int64_t ReadMediumSome(

@@ -53,6 +53,11 @@ FatOpening OpenFatMedium(FatMedium& medium, int handle, FatFailure& failure);
 // parameters, or a partition table with a FAT12 or FAT16 partition.
 bool IsFatMediumHead(std::span<const unsigned char> head, std::uint64_t size);
 
+// Where the first primary FAT12 or FAT16 partition lies, in bytes, when
+// the first bytes of a disk of disk_size bytes are a partition table.
+bool FindFatPartition(
+    std::span<const unsigned char> head, std::uint64_t disk_size, std::uint64_t& offset, std::uint64_t& size);
+
 // Reads count bytes at offset into bytes; false after a failure, or when
 // the medium ends first (CutShort).
 bool ReadMedium(const FatMedium& medium, void* bytes, std::size_t count, std::uint64_t offset, FatFailure& failure);
