@@ -5,6 +5,7 @@
 #include "catalogue/catalogue_layout.h"
 #include "driver/catalogue_entry.h"
 #include "driver/check_sites.h"
+#include "io/catalogue_guard.h"
 #include "io/console.h"
 #include "io/diagnostics.h"
 #include "io/fatal_stop.h"
@@ -55,6 +56,9 @@ void LockOpenedAndStart(const RunSettings& settings, void (*start)(TextFile&), C
 
 void OpenCatalogue(const RunSettings& settings)
 {
+    // Before anything is locked, made writable or opened for writing.
+    mirvel::RefuseDisketteAsCatalogue(settings.CatalogPath, settings.SourcePath);
+    CheckIo(SiteCatalogueOpen);
     AssignFile(catalogue, settings.CatalogPath, "catalogue");
     for (int attempt = 1;; ++attempt) {
         bool last_attempt = attempt == CatalogueOpenAttempts;

@@ -50,24 +50,101 @@ std::uint32_t NextInChain(const FatMedium& medium, std::uint32_t cluster)
     return KindOfLink(medium.geometry, next) == FatLinkKind::Next ? next : 0;
 }
 
-FatFault ChainFault(const FatMedium& medium, std::uint32_t first_cluster, std::uint64_t size)
+namespace {
+
+bool Visited(const FatMedium& medium, std::uint32_t cluster)
 {
-    const FatGeometry& g = medium.geometry;
-    if (!IsClusterOnDisk(g, first_cluster))
-        return FatFault::ChainStartsOutside;
-    std::uint64_t clusters = 1;
-    for (std::uint32_t cluster = first_cluster;;) {
-        std::uint32_t next = FatLinkOf(medium, cluster);
-        FatLinkKind kind = KindOfLink(g, next);
-        if (kind == FatLinkKind::End)
-            // A chain may hold more than its size needs, never less.
-            return clusters * g.cluster_size < size ? FatFault::ChainEndsEarly : FatFault::None;
-        if (kind != FatLinkKind::Next)
-            return FaultOfLink(kind);
+    return (medium.visited[cluster / 8] >> (cluster % 8) & 1) != 0;
+}
+
+void MarkVisited(FatMedium& medium, std::uint32_t cluster)
+{
+    medium.visited[cluster / 8] = static_cast<unsigned char>(medium.visited[cluster / 8] | 1u << (cluster % 8));
+}
+
+// Whether cluster is one of the walk's own clusters before the one reached.
+bool IsOwnCluster(const FatMedium& medium, const FatChainWalk& walk, std::uint32_t cluster)
+{
+    std::uint32_t at = walk.first_cluster;
+    for (std::uint32_t i = 0; i <= walk.index; ++i, at = FatLinkOf(medium, at)) {
+        if (at == cluster)
+            return true;
+    }
+    return false;
+}
+
+// A cluster that its own link marks free or bad holds nothing of a chain.
+FatFault FaultOfEntering(const FatMedium& medium, std::uint32_t cluster)
+{
+    FatLinkKind own = KindOfLink(medium.geometry, FatLinkOf(medium, cluster));
+    return own == FatLinkKind::Free || own == FatLinkKind::Bad ? FaultOfLink(own) : FatFault::None;
+}
+
+// Takes cluster as the walk's next one, or the fault of entering it.
+FatFault Enter(FatMedium& medium, FatChainWalk& walk, std::uint32_t cluster)
+{
+    if (FatFault fault = FaultOfEntering(medium, cluster); fault != FatFault::None)
+        return fault;
+    if (walk.marks_visited) {
+        if (Visited(medium, cluster))
+            return IsOwnCluster(medium, walk, cluster) ? FatFault::ChainLoops : FatFault::CrossLinked;
+        MarkVisited(medium, cluster);
+    } else if (walk.index + 1 >= medium.geometry.cluster_count) {
         // No chain holds more clusters than the disk: this one goes round.
-        if (++clusters > g.cluster_count)
-            return FatFault::ChainLoops;
-        cluster = next;
+        return FatFault::ChainLoops;
+    }
+    return FatFault::None;
+}
+
+} // namespace
+
+FatFault StartChain(FatMedium& medium, FatChainWalk& walk, std::uint32_t first_cluster, bool marks_visited)
+{
+    walk.first_cluster = first_cluster;
+    walk.cluster = first_cluster;
+    walk.index = 0;
+    walk.marks_visited = marks_visited;
+    if (!IsClusterOnDisk(medium.geometry, first_cluster))
+        return FatFault::ChainStartsOutside;
+    if (FatFault fault = FaultOfEntering(medium, first_cluster); fault != FatFault::None)
+        return fault;
+    if (marks_visited) {
+        if (Visited(medium, first_cluster))
+            return FatFault::CrossLinked;
+        MarkVisited(medium, first_cluster);
+    }
+    return FatFault::None;
+}
+
+ChainStep StepChain(FatMedium& medium, FatChainWalk& walk, FatFault& fault)
+{
+    std::uint32_t next = FatLinkOf(medium, walk.cluster);
+    FatLinkKind kind = KindOfLink(medium.geometry, next);
+    if (kind == FatLinkKind::End)
+        return ChainStep::End;
+    fault = kind == FatLinkKind::Next ? Enter(medium, walk, next) : FaultOfLink(kind);
+    if (fault != FatFault::None)
+        return ChainStep::Fault;
+    walk.cluster = next;
+    ++walk.index;
+    return ChainStep::Next;
+}
+
+FatFault ChainFault(FatMedium& medium, std::uint32_t first_cluster, std::uint64_t size)
+{
+    FatChainWalk walk;
+    if (FatFault fault = StartChain(medium, walk, first_cluster, true); fault != FatFault::None)
+        return fault;
+    FatFault fault = FatFault::None;
+    for (;;) {
+        switch (StepChain(medium, walk, fault)) {
+        case ChainStep::Next: break;
+        case ChainStep::Fault: return fault;
+        case ChainStep::End:
+            // A chain may hold more than its size needs, never less.
+            return std::uint64_t {walk.index + 1} * medium.geometry.cluster_size < size ? FatFault::ChainEndsEarly
+                                                                                        : FatFault::None;
+        }
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "fat/fat_chain.h"
 #include "text/cp437.h"
-#include "text/text_helpers.h"
+#include "text/cp437_file_names.h"
 
 namespace mirvel {
 
@@ -32,15 +32,21 @@ FatDirectoryEntry EntryOfRecord(const unsigned char* record)
     return entry;
 }
 
-bool RefillBlock(const FatMedium& medium, FatDirectory& directory, FatFailure& failure)
+bool RefillBlock(FatMedium& medium, FatDirectory& directory, FatFailure& failure)
 {
     if (directory.left == 0) {
         if (directory.root)
             return false;
-        directory.cluster = NextInChain(medium, directory.cluster);
-        if (directory.cluster == 0)
+        FatFault fault = FatFault::None;
+        switch (StepChain(medium, directory.chain, fault)) {
+        case ChainStep::Next: break;
+        case ChainStep::End: return false;
+        case ChainStep::Fault:
+            failure = FatFailure();
+            failure.fault = fault;
             return false;
-        directory.next_offset = ClusterOffset(medium.geometry, directory.cluster);
+        }
+        directory.next_offset = ClusterOffset(medium.geometry, directory.chain.cluster);
         directory.left = medium.geometry.cluster_size;
     }
     // Sectors, clusters and the block all hold whole entries.
@@ -69,7 +75,7 @@ void ShortFormOf(std::string_view part, unsigned char (&form)[11])
     while (!part.empty() && length < sizeof bytes) {
         Utf8Character character = utf8 ? DecodeUtf8(part) : Utf8Character {Utf8Status::Valid, 0, 1};
         int byte = utf8 ? Cp437ByteOf(character.code_point) : static_cast<unsigned char>(part[0]);
-        bytes[length++] = UpperByte(static_cast<unsigned char>(byte < 0 ? '?' : byte));
+        bytes[length++] = Cp437FileNameUpper(static_cast<unsigned char>(byte < 0 ? '?' : byte));
         part.remove_prefix(character.length);
     }
     // DOS cuts a longer name to 8 characters and its extension to 3.
@@ -86,7 +92,7 @@ void ShortFormOf(std::string_view part, unsigned char (&form)[11])
 bool NameIs(const FatDirectoryEntry& entry, const unsigned char (&form)[11])
 {
     for (std::size_t i = 0; i < sizeof form; ++i) {
-        if (UpperByte(entry.name[i]) != form[i])
+        if (Cp437FileNameUpper(entry.name[i]) != form[i])
             return false;
     }
     return true;
@@ -95,7 +101,7 @@ bool NameIs(const FatDirectoryEntry& entry, const unsigned char (&form)[11])
 } // namespace
 
 bool OpenFatDirectory(
-    const FatMedium& medium, FatDirectory& directory, std::uint32_t first_cluster, FatFailure& failure)
+    FatMedium& medium, FatDirectory& directory, std::uint32_t first_cluster, FatFailure& failure, bool marks_visited)
 {
     directory.root = first_cluster == 0;
     directory.ended = false;
@@ -105,19 +111,17 @@ bool OpenFatDirectory(
         directory.left = medium.geometry.root_entries * static_cast<std::uint32_t>(RecordSize);
         return true;
     }
-    // Walked once to its end here, the chain cannot lead the reading astray.
-    if (FatFault fault = ChainFault(medium, first_cluster, 0); fault != FatFault::None) {
+    if (FatFault fault = StartChain(medium, directory.chain, first_cluster, marks_visited); fault != FatFault::None) {
         failure = FatFailure();
         failure.fault = fault;
         return false;
     }
-    directory.cluster = first_cluster;
     directory.next_offset = ClusterOffset(medium.geometry, first_cluster);
     directory.left = medium.geometry.cluster_size;
     return true;
 }
 
-bool NextFatEntry(const FatMedium& medium, FatDirectory& directory, FatDirectoryEntry& entry, FatFailure& failure)
+bool NextFatEntry(FatMedium& medium, FatDirectory& directory, FatDirectoryEntry& entry, FatFailure& failure)
 {
     while (!directory.ended) {
         if (directory.position == directory.end && !RefillBlock(medium, directory, failure))
@@ -153,7 +157,7 @@ Text ShortNameOf(const FatDirectoryEntry& entry)
 }
 
 DirectoryLookup FindFatDirectory(
-    const FatMedium& medium, std::string_view path, std::uint32_t& first_cluster, FatFailure& failure)
+    FatMedium& medium, std::string_view path, std::uint32_t& first_cluster, FatFailure& failure)
 {
     first_cluster = 0;
     FatDirectory directory;
@@ -168,7 +172,7 @@ DirectoryLookup FindFatDirectory(
             continue;
         unsigned char form[11];
         ShortFormOf(part, form);
-        if (!OpenFatDirectory(medium, directory, first_cluster, failure)) {
+        if (!OpenFatDirectory(medium, directory, first_cluster, failure, false)) {
             failure.where = searched;
             return DirectoryLookup::Failed;
         }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fat/fat_chain.h"
 #include "fat/fat_failure.h"
 #include "fat/fat_medium.h"
 #include "text/bounded_text.h"
@@ -39,7 +40,7 @@ struct FatDirectoryEntry {
 // of a subdirectory, a block at a time.
 struct FatDirectory {
     bool root = true;
-    std::uint32_t cluster = 0;     // the subdirectory's cluster being read
+    FatChainWalk chain;            // the subdirectory's chain, as far as it is read
     std::uint64_t next_offset = 0; // where the next block starts on the medium
     std::uint32_t left = 0;        // bytes of the root, or of the cluster, not read yet
     bool ended = false;            // an entry never used ended it
@@ -49,14 +50,16 @@ struct FatDirectory {
 };
 
 // Starts reading the directory whose chain starts at first_cluster, 0 for
-// the root. A subdirectory's chain is walked first; false after a fault.
-bool OpenFatDirectory(
-    const FatMedium& medium, FatDirectory& directory, std::uint32_t first_cluster, FatFailure& failure);
+// the root. A subdirectory's chain is followed only as far as the listing
+// goes, and it counts among the clusters visited unless marks_visited is
+// false; false when its first cluster is no cluster to read.
+bool OpenFatDirectory(FatMedium& medium, FatDirectory& directory, std::uint32_t first_cluster, FatFailure& failure,
+    bool marks_visited = true);
 
 // The next entry in use, in the directory's order: deleted entries are
 // passed over, and the first entry that was never used ends the directory.
 // False at the end, or after a failed read (failure.failed()).
-bool NextFatEntry(const FatMedium& medium, FatDirectory& directory, FatDirectoryEntry& entry, FatFailure& failure);
+bool NextFatEntry(FatMedium& medium, FatDirectory& directory, FatDirectoryEntry& entry, FatFailure& failure);
 
 // What the DOS search with the attribute mask 0x20 yields: ordinary files,
 // read-only and archive ones included; never hidden or system files,
@@ -74,13 +77,14 @@ enum class DirectoryLookup : std::uint8_t { Found, NotFound, Failed };
 
 // The first cluster (0: the root) of the directory that path names on the
 // medium, its parts separated by "/". A part is matched against the short
-// names of the subdirectories, hidden ones too, in either case (as the
-// program upper-cases), and as DOS cuts it: 8 characters, "." and 3; a
+// names of the subdirectories, hidden ones too, in either case (upper-cased
+// as DOS did file names, cp437_file_names.h), and as DOS cuts it: 8 characters, "." and 3; a
 // part in UTF-8 is read as the code page 437 characters it spells. "."
 // and empty parts stand for the directory they are in. NotFound when a
 // part is not there or not a directory; Failed after a read or a damaged
 // chain, and failure.where is then the part of path whose directory failed.
+// The lookup's chains do not count among the clusters visited.
 DirectoryLookup FindFatDirectory(
-    const FatMedium& medium, std::string_view path, std::uint32_t& first_cluster, FatFailure& failure);
+    FatMedium& medium, std::string_view path, std::uint32_t& first_cluster, FatFailure& failure);
 
 } // namespace mirvel

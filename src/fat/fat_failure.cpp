@@ -84,7 +84,7 @@ FatFailureText DescribeFatFailure(const FatFailure& f)
     case FatFault::ChainEndsEarly: std::snprintf(out, room, "its cluster chain ends before the file does"); break;
     case FatFault::ChainLoops: std::snprintf(out, room, "its cluster chain loops"); break;
     case FatFault::CrossLinked:
-        std::snprintf(out, room, "its cluster chain is cross-linked with another (cluster %" PRIu64 ")", f.value);
+        std::snprintf(out, room, "its cluster chain is cross-linked: it enters a cluster another chain went through");
         break;
     }
     return text;

@@ -4,7 +4,7 @@
 
 namespace mirvel {
 
-FatFileReader FatFileOf(const FatMedium& medium, const FatDirectoryEntry& entry)
+FatFileReader FatFileOf(FatMedium& medium, const FatDirectoryEntry& entry)
 {
     FatFileReader file;
     file.medium = &medium;
@@ -13,45 +13,52 @@ FatFileReader FatFileOf(const FatMedium& medium, const FatDirectoryEntry& entry)
     return file;
 }
 
+namespace {
+
+bool Fail(FatFailure& failure, FatFault fault)
+{
+    failure = FatFailure();
+    failure.fault = fault;
+    return false;
+}
+
+} // namespace
+
 bool OpenFatFile(FatFileReader& file, FatFailure& failure)
 {
     file.offset = 0;
-    file.cluster = file.first_cluster;
-    file.cluster_index = 0;
-    // An empty file needs no cluster, whatever its entry names.
+    file.chain = FatChainWalk();
     if (file.size == 0)
         return true;
-    if (FatFault fault = ChainFault(*file.medium, file.first_cluster, file.size); fault != FatFault::None) {
-        failure = FatFailure();
-        failure.fault = fault;
-        return false;
-    }
-    return true;
+    FatFault fault = StartChain(*file.medium, file.chain, file.first_cluster, true);
+    return fault == FatFault::None || Fail(failure, fault);
 }
 
 std::int64_t ReadFatFile(FatFileReader& file, void* bytes, std::size_t count, FatFailure& failure)
 {
-    const FatMedium& medium = *file.medium;
+    FatMedium& medium = *file.medium;
     const FatGeometry& g = medium.geometry;
-    std::uint32_t offset = file.offset, cluster = file.cluster, cluster_index = file.cluster_index;
     std::size_t done = 0;
-    while (done < count && offset < file.size) {
-        // The chain was found sound when the file was opened.
-        for (std::uint32_t wanted = offset / g.cluster_size; cluster_index < wanted; ++cluster_index)
-            cluster = NextInChain(medium, cluster);
-        std::uint32_t within = offset % g.cluster_size;
+    while (done < count && file.offset < file.size) {
+        // The chain is followed only into the cluster that is read next.
+        for (std::uint32_t wanted = file.offset / g.cluster_size; file.chain.index < wanted;) {
+            FatFault fault = FatFault::None;
+            switch (StepChain(medium, file.chain, fault)) {
+            case ChainStep::Next: break;
+            case ChainStep::End: Fail(failure, FatFault::ChainEndsEarly); return -1;
+            case ChainStep::Fault: Fail(failure, fault); return -1;
+            }
+        }
+        std::uint32_t within = file.offset % g.cluster_size;
         std::size_t take = g.cluster_size - within;
         take = take < count - done ? take : count - done;
-        take = take < file.size - offset ? take : file.size - offset;
-        if (!ReadMedium(
-                medium, static_cast<unsigned char*>(bytes) + done, take, ClusterOffset(g, cluster) + within, failure))
+        take = take < file.size - file.offset ? take : file.size - file.offset;
+        if (!ReadMedium(medium, static_cast<unsigned char*>(bytes) + done, take,
+                ClusterOffset(g, file.chain.cluster) + within, failure))
             return -1;
         done += take;
-        offset += static_cast<std::uint32_t>(take);
+        file.offset += static_cast<std::uint32_t>(take);
     }
-    file.offset = offset;
-    file.cluster = cluster;
-    file.cluster_index = cluster_index;
     return static_cast<std::int64_t>(done);
 }
 

@@ -22,7 +22,9 @@ struct MediumListing {
     FatMedium medium;
     FatDirectory directory;
     FatFileReader reading;
-    // The medium's host path, and the directory inside it, for messages.
+    // What the medium is ("disk image", "diskette drive"), its host path,
+    // and the directory inside it, for messages.
+    const char* role = "disk image";
     char path[PATH_MAX] = {};
     Text inside;
 };
@@ -36,8 +38,10 @@ enum class MediumSearchStart : std::uint8_t {
 
 // Starts the search of the host path directory, which the host cannot open
 // as a directory, on the medium that a part of it names: the first part
-// that is a regular file and whose first sector is a FAT boot sector. The
-// rest of the path is the directory on the medium. absence, for NotThere.
+// that is a regular file or a block device, when its first sector is a FAT
+// boot sector or a partition table. The rest of the path is the directory
+// on the medium. absence says why for NotThere: the directory is not on
+// the medium, or the file is neither a directory nor a FAT medium.
 MediumSearchStart StartMediumSearch(
     MediumListing& listing, const char* directory, char* absence, std::size_t absence_size);
 

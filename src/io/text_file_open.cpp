@@ -16,6 +16,12 @@ using namespace text_file_internals;
 
 namespace {
 
+bool IsLinkToNothing(const char* path)
+{
+    struct stat link, target;
+    return lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && stat(path, &target) != 0 && errno == ENOENT;
+}
+
 int OpenHost(TextFile& file, int flags, FailedOperation operation)
 {
     if (Interrupted(operation))
@@ -30,6 +36,13 @@ int OpenHost(TextFile& file, int flags, FailedOperation operation)
         return -1;
     }
     int handle = RetryInterrupted([&] { return openat(AT_FDCWD, host_path.bytes, flags | O_CLOEXEC, 0666); });
+    if (handle < 0 && errno == EEXIST && IsLinkToNothing(host_path.bytes)) {
+        // Creating through a link whose target is missing finds "a file"
+        // there; the message says what is there instead.
+        SetErrorCode(CodeFileExists, operation, 0, file.role, host_path.bytes,
+            "it is a symbolic link to nothing (its target does not exist); nothing written");
+        return -1;
+    }
     if (handle < 0)
         FailWithHostError(errno, file, operation);
     return handle;
