@@ -36,7 +36,9 @@ const std::string AO13 = "AO-13 Bahndaten\r\nKepler \x1B[2J\x84nderung\r\n\x1A"
 
 // Disk 1: AO13.TXT (an escape sequence and a Ctrl-Z), MÜLL.TXT (a short
 // name in code page 437), a long name, MAIL/B.TXT, and NEU.TXT in MAIL and
-// in NEWS. Disk 2: OK.TXT, and LOOP.TXT whose chain loops. Disk 3 is a
+// in NEWS. Disk 2: OK.TXT, and LOOP.TXT whose chain loops inside the file
+// (a loop after its last cluster is never met, as mirvel never meets it).
+// Disk 3 is a
 // directory.
 class FindShowImageTest : public DiskImageTest {
 protected:
@@ -58,7 +60,8 @@ protected:
         image = disk2;
         Format();
         Put("OK.TXT", "gut\r\n");
-        Put("LOOP.TXT", std::string(1000, 'x'));
+        Put("LOOP.TXT", std::string(1200, 'x'));
+        // Its second cluster leads back to its first, before the third.
         std::string bytes = ReadBytes(disk2);
         std::uint32_t first = WordAt(bytes, RootEntry(bytes, "LOOP    TXT") + 26);
         SetFat12Entry(bytes, Layout1440::Fat, Fat12Entry(bytes, Layout1440::Fat, first), first);

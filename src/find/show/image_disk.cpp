@@ -3,6 +3,7 @@
 // file read through its chain, which the reader checks before it reads.
 #include "find/show/image_disk.h"
 
+#include <cstring>
 #include <fmt/format.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -126,6 +127,10 @@ bool ReadImageFile(
     mirvel::FatDirectoryEntry entry;
     entry.first_cluster = key.first_cluster;
     entry.size = key.size;
+    // Each text is read on its own: the clusters an earlier answer's text
+    // went through (the same file, shown twice) are no damage of this one.
+    // Its own loops are still met.
+    std::memset(reading.medium.visited, 0, sizeof reading.medium.visited);
     mirvel::FatFileReader file = mirvel::FatFileOf(reading.medium, entry);
     mirvel::FatFailure failure;
     bytes.clear();
