@@ -9,6 +9,9 @@ system calls per file, peak memory and heap allocations.
 mirvel on a full 1.44 MB diskette image (--image), read directly, against
 copying it out with mcopy -s and cataloguing the copy.
 
+mirvel-find --show (--show) on 100 answers over 10 full 1.44 MB images
+against an `mtype` call for each of the same files.
+
 mirvel-find (--find) against rg, grep, iconv and wc on a generated catalogue,
 each the quickest of interleaved rounds, every format into a file and into
 a pipe against iconv into the same, then the hostile inputs (a 100 MB
@@ -24,6 +27,7 @@ same way, without marks.
 
     python3 bench/bench.py                 # mirvel: 1,000, 10,000 and 100,000 files
     python3 bench/bench.py --image         # mirvel: a full 1.44 MB diskette image
+    python3 bench/bench.py --show          # mirvel-find --show: 100 texts on 10 images
     python3 bench/bench.py --find          # mirvel-find: 10,000 and 1,000,000 entries
     python3 bench/bench.py --scaling       # mirvel-find: how its cost grows
     python3 bench/bench.py --smoke         # all, small and once: keeps them working
@@ -42,6 +46,7 @@ import time
 import find_bench
 import image_bench
 import scaling_bench
+import show_bench
 from bench_common import ROOT, least_peak_memory_kib, machine, programs, remove, run
 
 
@@ -167,6 +172,7 @@ def main():
     parser.add_argument("--data", default=os.path.join(ROOT, "build-bench", "data"))
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--built", help="a build directory whose programs to measure, as they are")
+    parser.add_argument("--show", action="store_true", help="benchmark mirvel-find --show on diskette images")
     parser.add_argument("--scaling", action="store_true", help="how mirvel-find's cost grows with its input")
     parser.add_argument("--compare", help="with --scaling: another mirvel-find, measured without marks")
     parser.add_argument("--smoke", action="store_true", help="every benchmark, small, one round, no marks checked")
@@ -177,10 +183,12 @@ def main():
     os.makedirs(options.data, exist_ok=True)
     print("Machine: %s" % machine())
     failures = []
-    if options.smoke or not (options.find or options.image or options.scaling):
+    if options.smoke or not (options.find or options.image or options.scaling or options.show):
         failures += disk_benchmark(binaries, options)
     if options.smoke or options.image:
         failures += image_bench.run_benchmark(binaries, options.data, options.rounds, options.smoke)
+    if options.smoke or options.show:
+        failures += show_bench.run_benchmark(binaries, options.data, options.rounds, options.smoke)
     if options.smoke or options.scaling:
         failures += scaling_bench.run(binaries["mirvel-find"], options.data, 1 if options.smoke else 5, options.smoke)
         if options.compare:

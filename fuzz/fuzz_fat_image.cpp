@@ -11,13 +11,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "io/fat_image.h"
-#include "io/image_search.h"
+#include "fat/fat_boot_sector.h"
+#include "fat/fat_medium.h"
 #include "io/pending_error.h"
 #include "io/platform_services.h"
 #include "io/text_file.h"
 
 namespace {
+
+using namespace mirvel;
 
 [[noreturn]] void Mismatch(const char* what)
 {
@@ -26,7 +28,8 @@ namespace {
 }
 
 // What the search should yield: each ordinary file of the root directory
-// with its bytes, up to the first whose chain is damaged.
+// with its bytes, up to the first whose chain is damaged where it is read
+// (no cluster is read through two chains).
 struct Expected {
     bool readable = false; // the search gets as far as the directory
     std::vector<std::string> names;
@@ -46,28 +49,31 @@ std::uint32_t FatValue(const std::uint8_t* data, const FatGeometry& g, std::uint
     return cluster % 2 == 0 ? pair & 0xFFF : pair >> 4;
 }
 
-// The file's bytes through its chain, or false when the chain is not sound:
-// a cluster seen twice, a free, bad or reserved one, or too few for size.
-bool ReadChain(
-    const std::uint8_t* data, const FatGeometry& g, std::uint32_t first, std::uint32_t size, std::string& bytes)
+// The file's bytes through its chain, followed only through the clusters
+// its size needs, or false when that part of the chain is not sound: a
+// cluster this chain or an earlier one went through, one marked free or
+// bad, a reserved link, or an end before the size.
+bool ReadChain(const std::uint8_t* data, const FatGeometry& g, std::uint32_t first, std::uint32_t size,
+    std::set<std::uint32_t>& visited, std::string& bytes)
 {
     if (size == 0)
         return true;
     std::uint32_t end_mark = g.fat12 ? 0xFF8 : 0xFFF8;
-    std::set<std::uint32_t> seen;
     for (std::uint32_t cluster = first;;) {
-        if (cluster < 2 || cluster > g.cluster_count + 1 || !seen.insert(cluster).second)
+        if (cluster < 2 || cluster > g.cluster_count + 1 || !visited.insert(cluster).second)
             return false;
+        std::uint32_t own = FatValue(data, g, cluster);
+        if (own == 0 || own == (g.fat12 ? 0xFF7u : 0xFFF7u))
+            return false; // a cluster marked free or bad
         std::uint64_t start = g.data_offset + std::uint64_t {cluster - 2} * g.cluster_size;
-        if (bytes.size() < size)
-            bytes.append(reinterpret_cast<const char*>(data + start), g.cluster_size);
+        bytes.append(reinterpret_cast<const char*>(data + start), g.cluster_size);
+        if (bytes.size() >= size)
+            break;
         std::uint32_t next = FatValue(data, g, cluster);
         if (next >= end_mark)
-            break;
+            return false;
         cluster = next;
     }
-    if (bytes.size() < size)
-        return false;
     bytes.resize(size);
     return true;
 }
@@ -76,10 +82,19 @@ Expected ReadPlainly(const std::uint8_t* data, std::size_t size)
 {
     Expected expected;
     BootSectorCheck check = CheckBootSector({data, size < ImageHeadSize ? size : ImageHeadSize}, size);
+    // A whole disk is read as its first FAT partition.
+    std::uint64_t offset = 0, partition_size = 0;
+    if (check.verdict != BootSectorVerdict::Fat &&
+        FindFatPartition({data, size < ImageHeadSize ? size : ImageHeadSize}, size, offset, partition_size)) {
+        data += offset;
+        size -= static_cast<std::size_t>(offset);
+        check = CheckBootSector({data, size < ImageHeadSize ? size : ImageHeadSize}, partition_size);
+    }
     const FatGeometry& g = check.geometry;
     if (check.verdict != BootSectorVerdict::Fat || size < g.DataEnd())
         return expected;
     expected.readable = true;
+    std::set<std::uint32_t> visited;
     for (std::uint32_t i = 0; i < g.root_entries; ++i) {
         const std::uint8_t* entry = data + g.root_offset + 32 * i;
         if (entry[0] == 0x00)
@@ -97,7 +112,7 @@ Expected ReadPlainly(const std::uint8_t* data, std::size_t size)
         expected.names.push_back(name);
         std::string bytes;
         std::uint32_t file_size = At16(entry + 28) | static_cast<std::uint32_t>(At16(entry + 30)) << 16;
-        if (!ReadChain(data, g, At16(entry + 26), file_size, bytes)) {
+        if (!ReadChain(data, g, At16(entry + 26), file_size, visited, bytes)) {
             expected.damaged_file = true;
             break;
         }
@@ -148,13 +163,17 @@ void FuzzFatImage(const std::uint8_t* data, std::size_t size)
         for (int byte; (byte = TakeByte(source)) >= 0;)
             bytes.push_back(static_cast<char>(byte));
         CloseFile(source);
-        if (ErrorPending())
+        if (ErrorPending()) {
+            // Damage is met where the reading meets it, at the open or later.
+            if (expected.damaged_file && yielded == expected.names.size())
+                break;
             Mismatch("a file whose chain is sound could not be read");
+        }
         if (yielded > expected.contents.size() || bytes != expected.contents[yielded - 1])
             Mismatch("a file's bytes are not those of its chain");
     }
     PendingError error = TakePendingError();
-    EndImageSearch(search);
+    EndDirectorySearch(search);
     if (expected.readable && !expected.damaged_file && (error.code != 0 || yielded != expected.names.size()))
         Mismatch("a sound image did not yield every ordinary file");
     if (expected.damaged_file && (error.code != CodeGeneralFailure || yielded != expected.names.size()))
@@ -166,5 +185,5 @@ void FuzzFatImage(const std::uint8_t* data, std::size_t size)
     for (found = FindFirst(search, JoinPath(PathText(image.path), "\\SUB\\..\\SUB\\*.*"), entry);
          found && !ErrorPending(); found = FindNext(search, entry)) { }
     TakePendingError();
-    EndImageSearch(search);
+    EndDirectorySearch(search);
 }

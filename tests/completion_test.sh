@@ -73,9 +73,12 @@ expect() {
 # it by default, and as one word where "=" breaks no words.
 expect "--kind" mirvel-find --ki
 expect "--duplicates" mirvel-find --dup
-expect "--disk --disks" mirvel-find --disk
+expect "--disk --disk-path --disks" mirvel-find --disk
 expect "--color --color=" mirvel-find --col
 expect "--catalogue" mirvel-find -c x --cat
+expect "--show --show-lines" mirvel-find --sh
+expect "--disk-path" mirvel-find --disk-
+expect "" mirvel-find --show-lines ""
 expect "csv" mirvel-find --format c
 expect "table tsv csv jsonl" mirvel-find --format ""
 expect "mail jas cluster" mirvel-find --kind ""
@@ -92,6 +95,8 @@ expect "$work/catalogue.txt" mirvel-find -c "$work/cat"
 expect "$work/catalogue.txt" mirvel-find --catalogue "$work/cat"
 expect "$work/catalogue.txt" mirvel-find --catalogue = "$work/cat"
 expect "--catalogue=$work/catalogue.txt" mirvel-find "--catalogue=$work/cat"
+expect "$work/catalogue.txt" mirvel-find --disk-path "$work/cat"
+expect "--disk-path=$work/catalogue.txt" mirvel-find "--disk-path=$work/cat"
 
 # mirvel: /S with directories and diskette images, /D with files, the
 # letters in either case, names with blanks quoted for the shell.

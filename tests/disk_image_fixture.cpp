@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace test_support {
 
@@ -41,6 +42,49 @@ std::size_t DiskImageTest::RootEntry(const std::string& bytes, const std::string
             return at;
     }
     throw std::runtime_error("no root entry " + name11);
+}
+
+std::string HardDiskOf(const std::string& file_system, unsigned char type)
+{
+    constexpr std::size_t Start = 63;
+    std::string disk(Start * 512, '\0');
+    std::size_t entry = 446;
+    disk[entry] = '\x80';
+    disk[entry + 4] = static_cast<char>(type);
+    auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            disk[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    put32(entry + 8, Start);
+    put32(entry + 12, static_cast<std::uint32_t>(file_system.size() / 512));
+    disk[510] = '\x55';
+    disk[511] = '\xAA';
+    return disk + file_system;
+}
+
+LoopDevice::LoopDevice(const std::string& image)
+{
+    if (geteuid() != 0) {
+        why = "loop devices are made by root alone";
+        return;
+    }
+    ProcessOptions options;
+    options.arguments = {"/usr/sbin/losetup", "--read-only", "--find", "--show", image};
+    ProcessResult made = RunProgram(options);
+    if (made.exit_status != 0 || made.output.empty()) {
+        why = "losetup cannot make a loop device here: " + made.errors;
+        return;
+    }
+    path = made.output.substr(0, made.output.find('\n'));
+}
+
+LoopDevice::~LoopDevice()
+{
+    if (path.empty())
+        return;
+    ProcessOptions options;
+    options.arguments = {"/usr/sbin/losetup", "--detach", path};
+    RunProgram(options);
 }
 
 void SetFat12Entry(std::string& bytes, std::size_t fat_offset, std::uint32_t cluster, std::uint32_t value)

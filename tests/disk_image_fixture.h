@@ -97,6 +97,21 @@ protected:
     int staged_count = 0;
 };
 
+// A whole hard disk's bytes: an MBR whose first primary entry is a
+// partition of type at sector 63, holding the file system's bytes.
+std::string HardDiskOf(const std::string& file_system, unsigned char type);
+
+// A loop device over an image, read-only, made with losetup as root, and
+// taken away again; path is empty (and why says why) where none can be made.
+struct LoopDevice {
+    explicit LoopDevice(const std::string& image);
+    ~LoopDevice();
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    std::string path;
+    std::string why;
+};
+
 // A 12-bit FAT entry set in the first FAT of an image's bytes.
 void SetFat12Entry(std::string& bytes, std::size_t fat_offset, std::uint32_t cluster, std::uint32_t value);
 std::uint32_t Fat12Entry(const std::string& bytes, std::size_t fat_offset, std::uint32_t cluster);

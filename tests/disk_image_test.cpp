@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -324,6 +326,266 @@ TEST_F(DiskImageTest, LinesAcrossClusters)
     EXPECT_EQ(Catalogue(),
         Entry("LONG.TXT    ", "Betreff ueber Cluster") + Entry("WIDE.TXT    ", subject.substr(0, 255)) +
             PinnedClosingLine);
+}
+
+// The DOS search's rules on the disk's own bytes, each on a disk made for
+// it: where a directory ends, how a name is shown, how a directory typed
+// inside is found.
+TEST_F(DiskImageTest, TheDirectoryRulesOnTheDisksOwnBytes)
+{
+    auto patch = [&](const std::function<void(std::string&)>& change) {
+        std::string bytes = ReadBytes(image);
+        change(bytes);
+        WriteBytes(image, bytes);
+    };
+    auto record = [](const std::string& name11, unsigned char attributes) {
+        std::string bytes = name11 + std::string(21, '\0');
+        bytes[11] = static_cast<char>(attributes);
+        return bytes;
+    };
+    std::string many_names;
+    for (int i = 1; i <= 218; ++i) {
+        char name[12];
+        std::snprintf(name, sizeof name, "E%03d", i);
+        many_names += std::string(name) + ".TXT\n";
+    }
+    std::string twenty_names;
+    for (int i = 0; i < 20; ++i)
+        twenty_names += "M" + std::to_string(10 + i) + ".TXT\n";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string inside;
+        std::string echo;
+    } cases[] = {
+        {"a subdirectory over two clusters",
+            [&] {
+                Format();
+                MtoolsOrFail("mmd", {"::/MAIL"});
+                for (int i = 0; i < 20; ++i)
+                    Put("MAIL/M" + std::to_string(10 + i) + ".TXT", Lines(MessageHeader, "Nummer"));
+            },
+            "\\MAIL", twenty_names},
+        {"a root directory of 220 entries, 13 3/4 sectors",
+            [&] {
+                Format();
+                Put("LAST.TXT", Lines(MessageHeader, "Letzte"));
+                patch([&](std::string& b) {
+                    std::size_t last = RootEntry(b, "LAST    TXT");
+                    std::string moved = b.substr(last, 32);
+                    SetWord(b, 17, 220);
+                    for (int i = 1; i <= 218; ++i) {
+                        char name[12];
+                        std::snprintf(name, sizeof name, "E%03d    TXT", i);
+                        b.replace(Layout1440::Root + 32 * static_cast<std::size_t>(i), 32, record(name, 0x20));
+                    }
+                    b.replace(Layout1440::Root + 32 * 219, 32, moved);
+                    // Past the root's 220 entries, though in its last sector.
+                    b.replace(Layout1440::Root + 32 * 220, 32, record("BEYOND  TXT", 0x20));
+                });
+            },
+            "", many_names + "LAST.TXT\n"},
+        {"entries after one never used",
+            [&] {
+                Format();
+                Put("A.TXT", Lines(MessageHeader, "eins"));
+                Put("B.TXT", Lines(MessageHeader, "zwei"));
+                Put("C.TXT", Lines(MessageHeader, "drei"));
+                patch([&](std::string& b) { b.replace(RootEntry(b, "B       TXT"), 32, std::string(32, '\0')); });
+            },
+            "", "A.TXT\n"},
+        {"names as DOS shows them",
+            [&] {
+                Format();
+                Put("README", Lines(MessageHeader, "ohne Endung"));
+                Put("MSG0815.TXT", Lines(MessageHeader, "mit Leerzeichen"));
+                Put("AXB.TXT", Lines(MessageHeader, "Steuerzeichen"));
+                patch([&](std::string& b) {
+                    b.replace(RootEntry(b, "MSG0815 TXT"), 11, "MSG 0815TXT");
+                    b[RootEntry(b, "AXB     TXT") + 1] = '\x01';
+                });
+            },
+            "", "README\nMSG 0815.TXT\nA?B.TXT\n"},
+        {"a subdirectory with an extension",
+            [&] {
+                Format();
+                MtoolsOrFail("mmd", {"::/MAIL.OLD"});
+                Put("MAIL.OLD/X.TXT", Lines(MessageHeader, "alt"));
+            },
+            "\\mail.old", "X.TXT\n"},
+        {"128 sectors a cluster",
+            [&] {
+                unlink(image.c_str());
+                MtoolsOrFail("mformat", {"-C", "-T", "65536", "-h", "4", "-s", "32", "-c", "128", "::"});
+                ASSERT_EQ(ReadBytes(image)[13], '\x80');
+                Put("X.TXT", Lines(MessageHeader, "gross"));
+                Put("Y.TXT", Lines(MessageHeader, "auch"));
+            },
+            "", "X.TXT\nY.TXT\n"},
+        {"a directory typed in UTF-8 with an umlaut",
+            [&] {
+                Format();
+                MtoolsOrFail("mmd",
+                    {"::/\xC3\x9C"
+                     "BER"});
+                Put("\xC3\x9C"
+                    "BER/U.TXT",
+                    Lines(MessageHeader, "drueber"));
+            },
+            "\\\xC3\xBC"
+            "ber",
+            "U.TXT\n"},
+        {"a directory typed in UTF-8 with an accent",
+            [&] {
+                Format();
+                MtoolsOrFail("mmd", {"::/CAF\xC3\x89"});
+                Put("CAF\xC3\x89/C.TXT", Lines(MessageHeader, "Kaffee"));
+            },
+            "\\caf\xC3\xA9", "C.TXT\n"},
+        {"a directory typed in code page 437",
+            [&] {
+                Format();
+                MtoolsOrFail("mmd", {"::/CAF\xC3\x89"});
+                Put("CAF\xC3\x89/C.TXT", Lines(MessageHeader, "Kaffee"));
+            },
+            "\\caf\x82", "C.TXT\n"},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        unlink(catalogue.c_str());
+        ProcessResult result = RunOnImage(image + c.inside, {"LANG=C.UTF-8"});
+        EXPECT_EQ(result.exit_status, 0) << c.name;
+        EXPECT_EQ(result.output, Prompt + c.echo) << c.name;
+        // Every text with a message header gets its line, and the run its closing line.
+        std::size_t texts = 0;
+        for (char byte : c.echo)
+            texts += byte == '\n' ? 1 : 0;
+        if (c.echo.rfind("E001", 0) == 0)
+            texts = 1; // the empty files make no line
+        EXPECT_EQ(LinesOf(Catalogue()).size(), texts + 1) << c.name;
+    }
+}
+
+// A whole hard disk with an MBR partition table is read as its first
+// primary FAT partition, directories inside too; a table without one is
+// said to be so.
+TEST_F(DiskImageTest, AHardDiskImageIsReadAsItsFirstFatPartition)
+{
+    MtoolsOrFail("mformat", {"-C", "-T", "65536", "-h", "4", "-s", "32", "::"});
+    Put("MSG0815.TXT", Lines(MessageHeader, "Bahndaten"));
+    MtoolsOrFail("mmd", {"::/MAIL"});
+    Put("MAIL/IN.TXT", Lines(MessageHeader, "im Verzeichnis"));
+    std::string volume = ReadBytes(image);
+    ASSERT_EQ(RunOnImage(image).exit_status, 0);
+    const std::string from_volume = Catalogue();
+    for (int type : {0x06, 0x04, 0x0E, 0x01}) {
+        WriteBytes(image, HardDiskOf(volume, static_cast<unsigned char>(type)));
+        unlink(catalogue.c_str());
+        ProcessResult result = RunOnImage(image);
+        ASSERT_EQ(result.exit_status, 0) << type << ": " << result.output;
+        EXPECT_EQ(result.output, Prompt + "MSG0815.TXT\n");
+        EXPECT_EQ(Catalogue(), from_volume);
+    }
+    unlink(catalogue.c_str());
+    ProcessResult inside = RunOnImage(image + "\\MAIL");
+    EXPECT_EQ(inside.output, Prompt + "IN.TXT\n");
+
+    WriteBytes(image, HardDiskOf(volume, 0x83));
+    WriteBytes(catalogue, OldCatalogue);
+    ProcessResult linux_only = RunOnImage(image, {}, true);
+    EXPECT_EQ(linux_only.exit_status, 162);
+    EXPECT_EQ(linux_only.output, Prompt + "Runtime error 162 at 004E:0017.\r\n");
+    EXPECT_EQ(linux_only.errors,
+        "mirvel: disk image " + image + ": its partition table holds no FAT12 or FAT16 partition\r\n");
+    EXPECT_EQ(Catalogue(), OldCatalogue);
+}
+
+// A loop device over an image is read as the image is, and only read.
+TEST_F(MixedDiskTest, ALoopDeviceIsReadAsItsImage)
+{
+    ASSERT_EQ(RunOnImage(image, {"LANG=C.UTF-8"}).exit_status, 0);
+    const std::string from_image = Catalogue();
+    LoopDevice loop(image);
+    if (loop.path.empty())
+        GTEST_SKIP() << loop.why;
+    std::string before = ReadBytes(image);
+    for (const std::string& path : {loop.path, loop.path + "\\MAIL"}) {
+        unlink(catalogue.c_str());
+        ProcessResult result = RunOnImage(path, {"LANG=C.UTF-8"});
+        ASSERT_EQ(result.exit_status, 0) << path << ": " << result.output;
+        if (path == loop.path)
+            EXPECT_EQ(Catalogue(), from_image);
+        else
+            EXPECT_EQ(result.output, Prompt + "INSIDE.TXT\n");
+    }
+    EXPECT_EQ(ReadBytes(image), before);
+
+    // A user who may not read the device is told which group may.
+    if (std::string missing = UnprivilegedUserMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    struct stat device;
+    ASSERT_EQ(stat(loop.path.c_str(), &device), 0);
+    if ((device.st_mode & S_IROTH) != 0)
+        GTEST_SKIP() << loop.path << " may be read by anyone here";
+    chmod(directory.path.c_str(), 0777);
+    unlink(catalogue.c_str());
+    ProcessOptions options;
+    options.arguments = AsUnprivilegedUser({MIRVEL_EXECUTABLE, "/S" + loop.path, "/D" + catalogue}, PinnedDate());
+    options.input = "12\n";
+    options.errors_to_terminal = true;
+    ProcessResult refused = RunProgram(options);
+    EXPECT_EQ(refused.exit_status, 5);
+    EXPECT_EQ(refused.output, Prompt + "Runtime error 005 at 004E:0017.\r\n");
+    EXPECT_NE(refused.errors.find("diskette drive " + loop.path + ": Permission denied; members of the group "),
+        std::string::npos)
+        << refused.errors;
+}
+
+// The catalogue is a text file, never a diskette: the image being read, a
+// link to it, another image, a drive are refused before anything is
+// opened for writing, and keep their bytes and their mode.
+TEST_F(MixedDiskTest, TheCatalogueIsNeverADiskette)
+{
+    std::string other = directory / "other.img";
+    WriteBytes(other, ReadBytes(image));
+    std::string link = directory / "link.img";
+    ASSERT_EQ(symlink(image.c_str(), link.c_str()), 0);
+    std::string hard_disk = directory / "hd.img";
+    WriteBytes(hard_disk, HardDiskOf(ReadBytes(image), 0x01));
+    LoopDevice loop(other);
+    const std::string being_read = "it is the diskette being read (/S), not a text file; nothing written";
+    const std::string holds_fat = "it holds a FAT file system (a diskette image), not a text file; nothing written";
+    struct Case {
+        std::string source;
+        std::string target;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {image, image, being_read},
+        {image, link, being_read},
+        {directory / "nothing", image, holds_fat},
+        {image, other, holds_fat},
+        {image, hard_disk, holds_fat},
+    };
+    if (!loop.path.empty())
+        cases.push_back({image, loop.path, "it is a block device (a drive), not a text file; nothing written"});
+    for (const auto& c : cases) {
+        chmod(image.c_str(), 0640);
+        std::string before = ReadBytes(c.target);
+        ProcessOptions options;
+        options.arguments = {"/S" + c.source, "/D" + c.target};
+        options.input = "5\n";
+        options.environment = PinnedDateAnd({});
+        options.errors_to_terminal = true;
+        ProcessResult result = RunMirvel(options);
+        EXPECT_EQ(result.exit_status, 5) << c.target;
+        EXPECT_EQ(result.output, Prompt + "Runtime error 005 at 003D:0012.\r\n") << c.target;
+        EXPECT_EQ(result.errors, "mirvel: catalogue " + c.target + ": " + c.reason + "\r\n") << c.target;
+        EXPECT_EQ(ReadBytes(c.target), before) << c.target;
+        EXPECT_EQ(PermissionBits(image), 0640u) << c.target;
+    }
+    if (loop.path.empty())
+        std::printf("no loop device: %s\n", loop.why.c_str());
 }
 
 } // namespace

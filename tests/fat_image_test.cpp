@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "io/fat_image.h"
+#include "fat/fat_boot_sector.h"
+#include "fat/fat_chain.h"
+#include "fat/fat_medium.h"
 
 namespace {
+
+using namespace mirvel;
 
 // The parameters of a boot sector, as the fields of its parameter block.
 struct Parameters {
@@ -63,7 +67,7 @@ constexpr std::uint64_t Size1440 = 1474560;
 TEST(BootSectorTest, AStandardDisketteIsPlacedAsItsParametersSay)
 {
     BootSectorCheck check = CheckBootSector(Head({}), Size1440);
-    ASSERT_EQ(check.verdict, BootSectorVerdict::Fat) << check.problem;
+    ASSERT_EQ(check.verdict, BootSectorVerdict::Fat) << DescribeFatFailure(check.problem).bytes;
     const FatGeometry& g = check.geometry;
     EXPECT_TRUE(g.fat12);
     EXPECT_EQ(g.cluster_count, 2847u);
@@ -95,39 +99,41 @@ TEST(BootSectorTest, WhatIsABootSectorAndWhatIsAFatOne)
         {"neither", Head({}, false, false), BootSectorVerdict::NotABootSector, nullptr},
         {"shorter than a sector", std::vector<unsigned char>(511, 0xEB), BootSectorVerdict::NotABootSector, nullptr},
         {"sectors of 256 bytes", Head(with([](Parameters& p) { p.sector_size = 256; })), BootSectorVerdict::NotFat,
-            "no FAT boot sector: the sector size is none of 512, 1024, 2048 and 4096 bytes"},
+            "no FAT boot sector: the sector size is none of 512, 1024, 2048 and 4096 bytes, but 256"},
         {"sectors of 768 bytes", Head(with([](Parameters& p) { p.sector_size = 768; })), BootSectorVerdict::NotFat,
-            "no FAT boot sector: the sector size is none of 512, 1024, 2048 and 4096 bytes"},
+            "no FAT boot sector: the sector size is none of 512, 1024, 2048 and 4096 bytes, but 768"},
         {"sectors of 8192 bytes", Head(with([](Parameters& p) { p.sector_size = 8192; })), BootSectorVerdict::NotFat,
-            "no FAT boot sector: the sector size is none of 512, 1024, 2048 and 4096 bytes"},
+            "no FAT boot sector: the sector size is none of 512, 1024, 2048 and 4096 bytes, but 8192"},
         {"no sector a cluster", Head(with([](Parameters& p) { p.sectors_per_cluster = 0; })), BootSectorVerdict::NotFat,
-            "no FAT boot sector: the sectors per cluster are no power of two up to 128"},
+            "no FAT boot sector: the sectors per cluster are no power of two up to 128, but 0"},
         {"6 sectors a cluster", Head(with([](Parameters& p) { p.sectors_per_cluster = 6; })), BootSectorVerdict::NotFat,
-            "no FAT boot sector: the sectors per cluster are no power of two up to 128"},
+            "no FAT boot sector: the sectors per cluster are no power of two up to 128, but 6"},
         {"no reserved sector", Head(with([](Parameters& p) { p.reserved = 0; })), BootSectorVerdict::NotFat,
-            "no FAT boot sector: no reserved sector holds it"},
+            "no FAT boot sector: no reserved sector holds it (0 reserved sectors)"},
         {"no FAT", Head(with([](Parameters& p) { p.fats = 0; })), BootSectorVerdict::NotFat,
-            "no FAT boot sector: it gives no FAT"},
+            "no FAT boot sector: it gives no FAT (0 FATs)"},
         {"no FAT sectors (FAT32)", Head(with([](Parameters& p) { p.fat_sectors = 0; })), BootSectorVerdict::NotFat,
-            "a FAT32 file system or none: only FAT12 and FAT16 are read"},
+            "a FAT32 file system or none: only FAT12 and FAT16 are read (0 sectors a FAT, 224 root entries)"},
         {"no root entries (FAT32)", Head(with([](Parameters& p) { p.root_entries = 0; })), BootSectorVerdict::NotFat,
-            "a FAT32 file system or none: only FAT12 and FAT16 are read"},
+            "a FAT32 file system or none: only FAT12 and FAT16 are read (9 sectors a FAT, 0 root entries)"},
         {"no size", Head(with([](Parameters& p) { p.total16 = 0; })), BootSectorVerdict::NotFat,
-            "no FAT boot sector: it gives no size"},
+            "no FAT boot sector: it gives no size (0 sectors)"},
         {"the size in the 32-bit field", Head(with([](Parameters& p) { p.total16 = 0, p.total32 = 2880; })),
             BootSectorVerdict::Fat, nullptr},
         {"a FAT too small", Head(with([](Parameters& p) { p.fat_sectors = 8, p.total16 = 2880 + 2; })),
-            BootSectorVerdict::NotFat, "no FAT boot sector: its FAT is too small for its clusters"},
+            BootSectorVerdict::NotFat,
+            "no FAT boot sector: its FAT is too small for its clusters (8 sectors for 2851 clusters)"},
         {"no room for data", Head(with([](Parameters& p) { p.total16 = 33; })), BootSectorVerdict::NotFat,
-            "no FAT boot sector: its FATs and root directory fill the whole disk"},
+            "no FAT boot sector: its FATs and root directory fill the whole disk (data from sector 33 of 33)"},
         {"no whole cluster for data", Head(with([](Parameters& p) { p.total16 = 34, p.sectors_per_cluster = 2; })),
-            BootSectorVerdict::NotFat, "no FAT boot sector: it leaves no cluster for data"},
+            BootSectorVerdict::NotFat,
+            "no FAT boot sector: it leaves no cluster for data (1 sectors after the root directory)"},
     };
     for (const auto& c : cases) {
         BootSectorCheck check = CheckBootSector(c.head, Size1440);
         EXPECT_EQ(check.verdict, c.verdict) << c.name;
         if (c.problem != nullptr)
-            EXPECT_STREQ(check.problem, c.problem) << c.name;
+            EXPECT_STREQ(DescribeFatFailure(check.problem).bytes, c.problem) << c.name;
     }
 }
 
@@ -199,7 +205,7 @@ TEST(BootSectorTest, Dos1DiskettesByTheirSizeAndMediaByte)
 
 // A small disk whose FAT the cases fill in: 20 clusters of 512 bytes.
 struct ChainDisk {
-    std::unique_ptr<FatImage> image = std::make_unique<FatImage>();
+    std::unique_ptr<FatMedium> image = std::make_unique<FatMedium>();
 
     explicit ChainDisk(bool fat12)
     {
@@ -257,9 +263,12 @@ TEST(ClusterChainTest, EveryKindOfChainOnBothFats)
             ChainDisk disk(fat12);
             for (auto [cluster, value] : c.links)
                 disk.Link(cluster, !fat12 && value >= 0xFF0 ? value | 0xF000 : value);
-            const char* fault = ChainFault(*disk.image, c.first, c.size);
+            FatFailure failure;
+            failure.fault = ChainFault(*disk.image, c.first, c.size);
+            FatFailureText text = DescribeFatFailure(failure);
+            const char* fault = failure.failed() ? text.bytes : nullptr;
             if (c.fault == nullptr)
-                EXPECT_EQ(fault, nullptr) << c.name << (fat12 ? ", FAT12: " : ", FAT16: ") << fault;
+                EXPECT_FALSE(failure.failed()) << c.name << (fat12 ? ", FAT12: " : ", FAT16: ") << fault;
             else
                 EXPECT_STREQ(fault, c.fault) << c.name << (fat12 ? ", FAT12" : ", FAT16");
         }
@@ -273,7 +282,7 @@ TEST(ClusterChainTest, Fat12EntriesThatShareAByte)
     for (std::uint32_t cluster = 2; cluster < 21; ++cluster)
         disk.Link(cluster, cluster + 1);
     disk.Link(21, 0xFFF);
-    EXPECT_EQ(ChainFault(*disk.image, 2, 20 * 512), nullptr);
+    EXPECT_EQ(ChainFault(*disk.image, 2, 20 * 512), FatFault::None);
     for (std::uint32_t cluster = 2; cluster < 21; ++cluster)
         EXPECT_EQ(NextInChain(*disk.image, cluster), cluster + 1) << cluster;
     EXPECT_EQ(NextInChain(*disk.image, 21), 0u);

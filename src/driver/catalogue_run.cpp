@@ -5,7 +5,9 @@
 #include "catalogue/catalogue_layout.h"
 #include "driver/catalogue_entry.h"
 #include "driver/check_sites.h"
+#include "io/catalogue_guard.h"
 #include "io/console.h"
+#include "io/diagnostics.h"
 #include "io/fatal_stop.h"
 #include "io/pending_error.h"
 #include "io/platform_services.h"
@@ -54,6 +56,9 @@ void LockOpenedAndStart(const RunSettings& settings, void (*start)(TextFile&), C
 
 void OpenCatalogue(const RunSettings& settings)
 {
+    // Before anything is locked, made writable or opened for writing.
+    mirvel::RefuseDisketteAsCatalogue(settings.CatalogPath, settings.SourcePath);
+    CheckIo(SiteCatalogueOpen);
     AssignFile(catalogue, settings.CatalogPath, "catalogue");
     for (int attempt = 1;; ++attempt) {
         bool last_attempt = attempt == CatalogueOpenAttempts;
@@ -95,6 +100,10 @@ void WalkSourceDirectory(const RunSettings& settings, std::uint16_t disk_number)
 {
     bool found = FindFirst(search, JoinPath(settings.SourcePath, "\\*.*"), entry);
     CheckIo(SiteSearchFirst);
+    // A source that is not there is a disk with nothing on it, as for the
+    // DOS search; a person watching is told, so that a typing slip shows.
+    if (!found && search.Absence[0] != '\0')
+        Diagnose("%s; nothing catalogued", search.Absence);
     for (; found; found = FindNext(search, entry), CheckIo(SiteSearchNext)) {
         if (!IsEligible(entry, settings))
             continue;

@@ -16,6 +16,7 @@
 #include "find/find_settings.h"
 #include "find/read/catalogue_lines.h"
 #include "find/read/catalogue_reader.h"
+#include "find/show/text_shower.h"
 #include "find/take/disks_sink.h"
 #include "find/take/duplicates_sink.h"
 #include "find/take/entries_sink.h"
@@ -122,9 +123,14 @@ int Run(int argc, char** argv)
 
     Reading reading;
     std::size_t shown = 0;
+    TextShower shower;
+    shower.settings = settings.show;
+    shower.jsonl = settings.format == OutputFormat::Jsonl;
     switch (settings.mode) {
     case FindMode::Entries: {
         EntriesSink sink {.output = output, .printer = printer};
+        if (settings.show.wanted)
+            sink.shower = &shower;
         shown = ReadCatalogues(settings, sink, reading, nullptr);
         break;
     }
@@ -156,7 +162,7 @@ int Run(int argc, char** argv)
         fmt::print(stderr, "mirvel-find: {}: {} {} neither an entry nor a closing line (the first is line {})\n",
             others.catalogue, others.lines.count, others.lines.count == 1 ? "line is" : "lines are",
             others.lines.first);
-    if (reading.unreadable)
+    if (reading.unreadable || shower.failed)
         return StatusError;
     return shown > 0 ? StatusMatched : StatusNoMatch;
 }

@@ -317,6 +317,8 @@ struct HelpFormatter final : CLI::Formatter {
 
 } // namespace
 
+std::string ShownArgument(std::string_view value) { return Shown(value); }
+
 CommandLine ReadCommandLine(int argc, char** argv)
 {
     CommandLine command_line;
@@ -372,6 +374,8 @@ CommandLine ReadCommandLine(int argc, char** argv)
         "WHEN")
         ->option_text("[=WHEN]")
         ->default_str("auto");
+    ShowOptions show_options;
+    AddShowOptions(app, show_options);
     app.set_version_flag("--version", "mirvel-find " MIRVEL_VERSION);
     app.footer("Exit status: 0 when something matched, 1 when nothing did, 2 on an error.\nSee mirvel-find(1).");
     app.positionals_at_end(false);
@@ -415,6 +419,13 @@ CommandLine ReadCommandLine(int argc, char** argv)
         settings.mode = FindMode::Disks;
     if (duplicates)
         settings.mode = FindMode::Duplicates;
+    settings.show = TakeShowOptions(show_options,
+        {.disks = disks,
+            .duplicates = duplicates,
+            .count = settings.count,
+            .delimited_format = settings.format == OutputFormat::Csv ? "csv"
+                : settings.format == OutputFormat::Tsv               ? "tsv"
+                                                                     : nullptr});
     PrepareSearches(query);
     return command_line;
 }

@@ -8,6 +8,7 @@
 
 #include "find/match/query.h"
 #include "find/print/printer.h"
+#include "find/show/show_settings.h"
 
 enum class FindMode { Entries, Disks, Duplicates };
 enum class ColorWhen { Never, Always, Auto };
@@ -28,6 +29,7 @@ struct FindSettings {
     ColorWhen color = ColorWhen::Auto;
     bool latest = false;
     bool count = false;
+    ShowSettings show; // --show: the texts themselves
 };
 
 // What the command line asks: a query, or only the help or the version.
@@ -38,3 +40,7 @@ struct CommandLine {
 };
 
 CommandLine ReadCommandLine(int argc, char** argv);
+
+// A value as a message may show it: UTF-8 characters as they are, every
+// other byte and every control character escaped.
+std::string ShownArgument(std::string_view value);

@@ -27,6 +27,14 @@ void Diagnose(const char* format, ...)
     // Paths may hold a file name from a directory listing; no control byte
     // of it may drive the terminal.
     ReplaceControlBytes(line + Prefix, total - Prefix);
+    // A path joined from a directory ending in "/" and a name shows one
+    // slash between them: "nod//afu" names nod/afu.
+    std::size_t kept = Prefix;
+    for (std::size_t at = Prefix; at < total; ++at) {
+        if (line[at] != '/' || line[kept - 1] != '/')
+            line[kept++] = line[at];
+    }
+    total = kept;
     line[total++] = '\n';
     RetryAlways([&] { return write(STDERR_FILENO, line, total); });
 }

@@ -10,7 +10,7 @@
 #include "io/diagnostics.h"
 #include "io/host_errors.h"
 #include "io/host_path.h"
-#include "io/image_search.h"
+#include "io/medium_search.h"
 #include "io/pending_error.h"
 #include "io/platform_services.h"
 #include "io/stop_signals.h"
@@ -80,77 +80,106 @@ bool IsRegularFile(int directory, const dirent64& record, bool utf8_name)
     return false;
 }
 
-void EndSearch(DirectorySearch& search)
+FailedOperation SearchOperation(const DirectorySearch& search)
 {
-    EndImageSearch(search);
-    if (search.Handle >= 0)
-        close(search.Handle);
-    search.Handle = -1;
-    search.Position = search.End = 0;
-}
-
-void FailListing(DirectorySearch& search, int error, const char* directory)
-{
-    FailedOperation operation = search.FirstBlockRead ? OperationFindNext : OperationFindFirst;
-    if (error == EINTR && InterruptionCode() != 0)
-        SetErrorCode(InterruptionCode(), operation);
-    else
-        SetErrorCode(CodeForHostError(error, directory), operation, error, Subject, directory);
+    return search.FirstBlockRead ? OperationFindNext : OperationFindFirst;
 }
 
 bool NextListingRecord(DirectorySearch& search, const dirent64*& record)
 {
-    if (search.Position == search.End) {
-        ssize_t count =
-            RetryInterrupted([&] { return getdents64(search.Handle, search.Listing, sizeof search.Listing); });
+    HostListing& host = search.Host;
+    if (host.Position == host.End) {
+        ssize_t count = RetryInterrupted([&] { return getdents64(host.Handle, host.Records, sizeof host.Records); });
         if (count < 0) {
             int error = errno;
             char directory[PATH_MAX];
-            PathOfDirectory(search.Handle, directory);
-            FailListing(search, error, directory);
+            PathOfDirectory(host.Handle, directory);
+            FailHostCall(error, SearchOperation(search), Subject, directory);
             return false;
         }
         search.FirstBlockRead = true;
         if (count == 0)
             return false;
-        search.Position = 0;
-        search.End = static_cast<std::size_t>(count);
+        host.Position = 0;
+        host.End = static_cast<std::size_t>(count);
     }
-    record = reinterpret_cast<const dirent64*>(search.Listing + search.Position);
-    search.Position += record->d_reclen;
+    record = reinterpret_cast<const dirent64*>(host.Records + host.Position);
+    host.Position += record->d_reclen;
     return true;
 }
 
-} // namespace
-
-bool FindNext(DirectorySearch& search, DirectoryEntry& entry)
+bool NextInHostDirectory(DirectorySearch& search, DirectoryEntry& entry)
 {
-    if (search.InImage)
-        return FindNextInImage(search, entry);
-    if (search.Handle < 0)
-        return false;
     const dirent64* record;
     while (NextListingRecord(search, record)) {
         std::string_view name = record->d_name;
         // Names that begin with "." are the host's hidden files.
         if (name.empty() || name[0] == '.' || !MatchesDosPattern(search.NamePattern, name))
             continue;
-        if (!IsRegularFile(search.Handle, *record, IsUtf8(name)))
+        if (!IsRegularFile(search.Host.Handle, *record, IsUtf8(name)))
             continue;
         entry.FullName = name;
         entry.Name = Cp437NameOf(name);
-        entry.DirectoryHandle = search.Handle;
-        entry.ImageFile = FatFileReader();
+        entry.Source = mirvel::SourceFile();
+        entry.Source.directory_handle = search.Host.Handle;
         return true;
     }
-    EndSearch(search);
     return false;
+}
+
+bool NextOnTheMedium(DirectorySearch& search, DirectoryEntry& entry)
+{
+    mirvel::FatDirectoryEntry found;
+    while (mirvel::NextOnMedium(search.Medium, found, SearchOperation(search))) {
+        search.FirstBlockRead = true;
+        Text name = mirvel::ShortNameOf(found);
+        if (!MatchesDosPattern(search.NamePattern, name))
+            continue;
+        entry.FullName = name;
+        // A DOS name holds no control byte, a damaged directory may.
+        ReplaceControlBytes(name.bytes, name.size());
+        entry.Name = name;
+        entry.Source = mirvel::SourceFile();
+        entry.Source.kind = mirvel::SourceKind::Medium;
+        entry.Source.medium = &search.Medium;
+        entry.Source.medium_file = mirvel::FatFileOf(search.Medium.medium, found);
+        return true;
+    }
+    search.FirstBlockRead = true;
+    return false;
+}
+
+} // namespace
+
+void EndDirectorySearch(DirectorySearch& search)
+{
+    if (search.Source == SearchSource::Medium)
+        mirvel::EndMediumSearch(search.Medium);
+    if (search.Host.Handle >= 0)
+        close(search.Host.Handle);
+    search.Host.Handle = -1;
+    search.Host.Position = search.Host.End = 0;
+    search.Source = SearchSource::None;
+}
+
+bool FindNext(DirectorySearch& search, DirectoryEntry& entry)
+{
+    bool found = false;
+    switch (search.Source) {
+    case SearchSource::None: return false;
+    case SearchSource::HostDirectory: found = NextInHostDirectory(search, entry); break;
+    case SearchSource::Medium: found = NextOnTheMedium(search, entry); break;
+    }
+    if (!found)
+        EndDirectorySearch(search);
+    return found;
 }
 
 bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry& entry)
 {
-    EndSearch(search);
+    EndDirectorySearch(search);
     search.FirstBlockRead = false;
+    search.Absence[0] = '\0';
     HostPath host_path = TranslateDosPath(pattern);
     if (host_path.problem == HostPathProblem::NoDrive) {
         // A drive nobody set up is not there, like a missing directory. The
@@ -160,9 +189,10 @@ bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry&
         std::size_t separator = dos.rfind('\\');
         int shown = static_cast<int>(separator == std::string_view::npos ? dos.size() : separator);
         if (shown == 2 && dos[1] == ':')
-            Diagnose("%s; nothing catalogued", HostPathReason(host_path));
+            std::snprintf(search.Absence, sizeof search.Absence, "%s", HostPathReason(host_path));
         else
-            Diagnose("%.*s: %s; nothing catalogued", shown, dos.data(), HostPathReason(host_path));
+            std::snprintf(
+                search.Absence, sizeof search.Absence, "%.*s: %s", shown, dos.data(), HostPathReason(host_path));
         return false;
     }
     if (!host_path.valid()) {
@@ -182,30 +212,31 @@ bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry&
     } else {
         search.NamePattern = std::string_view(host_path.bytes, host_path.length);
     }
-    search.Handle = RetryInterrupted([&] { return open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (search.Handle < 0) {
-        int error = errno;
-        if (error == ENOTDIR) {
-            switch (StartImageSearch(search, directory)) {
-            case ImageSearchStart::Started: return FindNext(search, entry);
-            case ImageSearchStart::Ended: return false;
-            case ImageSearchStart::NotAnImage: break;
-            }
-        }
-        // A directory that is not there ends the walk quietly, as the DOS
-        // search does; every other failure would report a disk never read
-        // as catalogued.
-        if (error == ENOENT || error == ENOTDIR)
-            Diagnose("%s: no such directory; nothing catalogued", directory);
-        else
-            FailListing(search, error, directory);
-        return false;
+    search.Host.Handle = RetryInterrupted([&] { return open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (search.Host.Handle >= 0) {
+        search.Source = SearchSource::HostDirectory;
+        return FindNext(search, entry);
     }
-    return FindNext(search, entry);
+    int error = errno;
+    if (error == ENOTDIR) {
+        switch (mirvel::StartMediumSearch(search.Medium, directory, search.Absence, sizeof search.Absence)) {
+        case mirvel::MediumSearchStart::Started: search.Source = SearchSource::Medium; return FindNext(search, entry);
+        case mirvel::MediumSearchStart::NotThere:
+        case mirvel::MediumSearchStart::Failed: return false;
+        case mirvel::MediumSearchStart::NotAMedium: break;
+        }
+    }
+    // A directory that is not there ends the walk with nothing found, as
+    // the DOS search does; every other failure would report a disk never
+    // read as catalogued.
+    if (error == ENOENT || error == ENOTDIR)
+        std::snprintf(search.Absence, sizeof search.Absence, "%s: no such directory", directory);
+    else
+        FailHostCall(error, OperationFindFirst, Subject, directory);
+    return false;
 }
 
 void AssignFoundFile(TextFile& file, const PathText& directory, const DirectoryEntry& entry, const char* role)
 {
-    AssignFileInDirectory(file, directory, entry.FullName, entry.DirectoryHandle, role);
-    file.image_file = entry.ImageFile;
+    AssignFileInDirectory(file, directory, entry.FullName, &entry.Source, role);
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "io/pending_error.h"
+#include "io/stop_signals.h"
 
 namespace {
 
@@ -51,4 +52,12 @@ std::uint16_t CodeForHostError(int error, const char* host_path)
     case ENOMEDIUM: return CodeDriveNotReady;
     default: return CodeGeneralFailure;
     }
+}
+
+void FailHostCall(int error, FailedOperation operation, const char* role, const char* host_path)
+{
+    if (error == EINTR && InterruptionCode() != 0)
+        SetErrorCode(InterruptionCode(), operation);
+    else
+        SetErrorCode(CodeForHostError(error, host_path), operation, error, role, host_path);
 }

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "io/fat_directory.h"
-#include "io/fat_image.h"
+#include <climits>
+
+#include "io/medium_search.h"
+#include "io/source_file.h"
 #include "io/text_file.h"
 #include "text/bounded_text.h"
 #include "text/path_text.h"
@@ -21,41 +23,52 @@ struct DirectoryEntry {
     // The host name byte for byte; the file is opened by it, and the ".EXE"
     // and catalogue tests are made on it.
     Text FullName;
-    // The open directory the entry was found in, so that the file is opened
-    // relative to it rather than by walking its whole path again.
-    int DirectoryHandle = -1;
-    // A file found in a disk image: where its bytes lie there.
-    FatFileReader ImageFile;
+    // How the file is opened and read: through the open directory it was
+    // found in (rather than by walking its whole path again), or through
+    // its chain on the medium.
+    mirvel::SourceFile Source;
 };
 
-// A search in progress. The listing is read in large blocks into the record
-// itself, so a directory of any size costs the same memory.
-struct DirectorySearch {
+// A host directory's listing, read in large blocks into the record itself,
+// so a directory of any size costs the same memory.
+struct HostListing {
     int Handle = -1;
-    BoundedText<MaxTextLength> NamePattern;
-    bool FirstBlockRead = false;
-    alignas(std::max_align_t) unsigned char Listing[32768] = {};
+    alignas(std::max_align_t) unsigned char Records[32768] = {};
     std::size_t Position = 0;
     std::size_t End = 0;
-    // A search in a directory of a disk image instead (image_search.h).
-    bool InImage = false;
-    FatImage Image;
-    FatDirectory ImageDirectory;
+};
+
+// Where a search lists: decided once, when it starts.
+enum class SearchSource : std::uint8_t { None, HostDirectory, Medium };
+
+// A search in progress, on a host directory or on a medium.
+struct DirectorySearch {
+    SearchSource Source = SearchSource::None;
+    BoundedText<MaxTextLength> NamePattern;
+    bool FirstBlockRead = false;
+    HostListing Host;
+    mirvel::MediumListing Medium;
+    // Why a search that found nothing had nothing there to look at (the
+    // directory is missing, the drive is not set up), or empty.
+    char Absence[PATH_MAX + 128] = {};
 };
 
 // Starts a search for the ordinary files that match the DOS-form pattern
 // (for example "a:\*.*"), and yields the first. False when nothing matches.
 // A directory that is not there (or a drive without its directory) ends the
-// search quietly, with a note on standard error; any other failure to open
-// or read the listing sets its code (operation find first). A regular file
-// in the directory's place, or in place of one of the directories above it,
-// whose first sector is a FAT boot sector is a disk image, and the search
-// is made in the image (image_search.h).
+// search with no code set and the reason in Absence; any other failure to
+// open or read the listing sets its code (operation find first). A regular
+// file in the directory's place, or in place of one of the directories
+// above it, whose first sector is a FAT boot sector is a disk image, and
+// the search is made on the image (medium_search.h).
 bool FindFirst(DirectorySearch& search, const PathText& pattern, DirectoryEntry& entry);
 
 // Yields the next entry of the search. False when there are no more; a
 // listing that fails half way sets its code (operation find next).
 bool FindNext(DirectorySearch& search, DirectoryEntry& entry);
+
+// Ends the search, closing what it holds open.
+void EndDirectorySearch(DirectorySearch& search);
 
 // Names the file the search found, in directory (DOS form), for opening.
 void AssignFoundFile(TextFile& file, const PathText& directory, const DirectoryEntry& entry, const char* role);

@@ -10,11 +10,14 @@
 
 #include <cstdint>
 
-#include "io/fat_image.h"
 #include "text/bounded_text.h"
 #include "text/path_text.h"
 
 inline constexpr std::size_t TextFileBufferSize = 128;
+
+namespace mirvel {
+struct SourceFile; // a file the directory search found (source_file.h)
+}
 
 // WritingNotStarted: open for writing, but where this run's writing starts
 // is not known yet, so nothing may be written (see OpenForAppendUnstarted).
@@ -24,10 +27,9 @@ struct TextFile {
     PathText path;             // DOS form, translated at every host call
     Text host_name;            // when not empty, a host name appended to path untranslated
     const char* role = "file"; // what the file is, for the line on standard error
-    int directory_handle = -1; // when set, the open directory that path names
-    // A file of a disk image, read through its cluster chain on the image's
-    // handle, which the file borrows.
-    FatFileReader image_file;
+    // A file the directory search found, on the host or on a medium: it is
+    // opened, read and closed as its search says (source_file.h).
+    const mirvel::SourceFile* source = nullptr;
     FileMode mode = FileMode::Closed;
     int handle = -1;
     // Not a disk file: written through at every statement, a short write is
@@ -57,10 +59,10 @@ struct TextFile {
 void AssignFile(TextFile& file, const PathText& path, const char* role = "file");
 
 // Names the file host_name inside the DOS-form directory. The name is used
-// byte for byte, as a directory listing returned it. directory_handle, when
-// not -1, is that directory already open, and the file is opened through it.
-void AssignFileInDirectory(
-    TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* role);
+// byte for byte, as a directory listing returned it. source, when given, is
+// the file as the search found it, and it is opened that way.
+void AssignFileInDirectory(TextFile& file, const PathText& directory, std::string_view host_name,
+    const mirvel::SourceFile* source, const char* role);
 
 // Makes file one of the console's streams on handle, which is already open.
 // The screen is kept with the files written, so a stop passes its buffer on.

@@ -1,6 +1,4 @@
 // A host call's failure on a text file, as the pending code.
-#include <cerrno>
-
 #include "io/host_errors.h"
 #include "io/text_file_internals.h"
 
@@ -16,12 +14,8 @@ HostPath HostPathOf(const TextFile& file)
 
 void FailWithHostError(int error, const TextFile& file, FailedOperation operation)
 {
-    if (error == EINTR && InterruptionCode() != 0) {
-        SetErrorCode(InterruptionCode(), operation);
-        return;
-    }
     HostPath host_path = HostPathOf(file);
-    SetErrorCode(CodeForHostError(error, host_path.bytes), operation, error, file.role, host_path.bytes);
+    FailHostCall(error, operation, file.role, host_path.bytes);
 }
 
 } // namespace text_file_internals

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "io/host_errors.h"
+#include "io/source_file.h"
 #include "io/stop_signals.h"
 #include "io/text_file_internals.h"
 #include "text/ascii.h"
@@ -15,36 +16,33 @@ using namespace text_file_internals;
 
 namespace {
 
+bool IsLinkToNothing(const char* path)
+{
+    struct stat link, target;
+    return lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && stat(path, &target) != 0 && errno == ENOENT;
+}
+
 int OpenHost(TextFile& file, int flags, FailedOperation operation)
 {
     if (Interrupted(operation))
         return -1;
-    if (file.image_file.image != nullptr)
-        return OpenFatFile(file.image_file, file.host_name, operation) ? file.image_file.image->handle : -1;
-    if (file.directory_handle >= 0 && !file.host_name.empty()) {
-        // A file found by a search is opened by its name alone, through the
-        // search's directory; the whole path is only made for a failure.
-        const HostPath& directory = TranslateDirectoryPath(file.path);
-        if (directory.valid() && directory.length + file.host_name.size() < sizeof directory.bytes) {
-            char name[MaxTextLength + 1];
-            std::memcpy(name, file.host_name.bytes, file.host_name.size());
-            name[file.host_name.size()] = '\0';
-            int handle = RetryInterrupted([&] { return openat(file.directory_handle, name, flags | O_CLOEXEC, 0666); });
-            if (handle < 0)
-                FailWithHostError(errno, file, operation);
-            return handle;
-        }
-    }
+    // A file the search found is opened the way its search says.
+    if (file.source != nullptr)
+        return mirvel::OpenSourceFile(file, operation);
     HostPath host_path = HostPathOf(file);
     if (!host_path.valid()) {
         // The host would fail such a name as a path it cannot find.
         SetErrorCode(CodePathNotFound, operation, 0, file.role, file.path.text, HostPathReason(host_path));
         return -1;
     }
-    // A file found by a search is opened through the search's directory.
-    int directory = file.directory_handle >= 0 ? file.directory_handle : AT_FDCWD;
-    const char* name = file.directory_handle >= 0 ? host_path.bytes + host_path.name_start : host_path.bytes;
-    int handle = RetryInterrupted([&] { return openat(directory, name, flags | O_CLOEXEC, 0666); });
+    int handle = RetryInterrupted([&] { return openat(AT_FDCWD, host_path.bytes, flags | O_CLOEXEC, 0666); });
+    if (handle < 0 && errno == EEXIST && IsLinkToNothing(host_path.bytes)) {
+        // Creating through a link whose target is missing finds "a file"
+        // there; the message says what is there instead.
+        SetErrorCode(CodeFileExists, operation, 0, file.role, host_path.bytes,
+            "it is a symbolic link to nothing (its target does not exist); nothing written");
+        return -1;
+    }
     if (handle < 0)
         FailWithHostError(errno, file, operation);
     return handle;
@@ -169,20 +167,19 @@ void AssignFile(TextFile& file, const PathText& path, const char* role)
     file.role = role;
     file.mode = FileMode::Closed;
     file.handle = -1;
-    file.directory_handle = -1;
-    file.image_file = FatFileReader();
+    file.source = nullptr;
     file.is_device = false;
     file.is_console = false;
     ResetBuffer(file);
 }
 
-void AssignFileInDirectory(
-    TextFile& file, const PathText& directory, std::string_view host_name, int directory_handle, const char* role)
+void AssignFileInDirectory(TextFile& file, const PathText& directory, std::string_view host_name,
+    const mirvel::SourceFile* source, const char* role)
 {
     AssignFile(file, directory, role);
     file.path.append("\\");
     file.host_name = host_name;
-    file.directory_handle = directory_handle;
+    file.source = source;
 }
 
 void AttachConsoleStream(TextFile& file, int handle, FileMode mode, const char* role)

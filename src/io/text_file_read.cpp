@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "io/source_file.h"
 #include "io/stop_signals.h"
 #include "io/text_file_internals.h"
 #include "text/cp437.h"
@@ -34,17 +35,22 @@ bool ReadMore(TextFile& file)
     if (file.at_end)
         return false;
     std::size_t wanted = TextFileBufferSize - file.end;
-    ssize_t count;
+    std::int64_t count;
     for (;;) {
         // A long line is read block by block, and a break is served between.
         if (Interrupted(OperationRead)) {
             file.at_end = true;
             return false;
         }
-        count = file.image_file.image != nullptr ? ReadFatFile(file.image_file, file.buffer + file.end, wanted)
-                                                 : read(file.handle, file.buffer + file.end, wanted);
+        count = file.source != nullptr ? mirvel::ReadSourceFile(file, file.buffer + file.end, wanted)
+                                       : read(file.handle, file.buffer + file.end, wanted);
         if (count >= 0)
             break;
+        // A failure on a medium has set its own code.
+        if (ErrorPending()) {
+            file.at_end = true;
+            return false;
+        }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             WaitUntilReadable(file.handle);
             continue;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "io/host_errors.h"
+#include "io/source_file.h"
 #include "io/stop_signals.h"
 #include "io/text_file_internals.h"
 #include "text/line_bytes.h"
@@ -209,8 +210,7 @@ void CloseFile(TextFile& file)
     if (file.mode == FileMode::Writing && !Flush(file))
         return; // the stop that follows settles the file
     UnregisterWriting(file);
-    // The handle of a file of an image is the image's, only borrowed.
-    int result = file.image_file.image != nullptr ? 0 : close(file.handle);
+    int result = file.source != nullptr ? mirvel::CloseSourceFile(file) : close(file.handle);
     file.handle = -1;
     file.mode = FileMode::Closed;
     // After EINTR the descriptor is closed all the same on Linux.

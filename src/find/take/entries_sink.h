@@ -4,11 +4,14 @@
 
 #include "find/take/sink.h"
 
+struct TextShower;
+
 struct EntriesSink {
     Output& output;
     Printer& printer;
     std::string_view catalogue = {}; // the one read now, named in each answer
     std::size_t shown = 0;           // of every catalogue
+    TextShower* shower = nullptr;    // --show: each entry's text after it
 };
 
 void BeginCatalogue(EntriesSink& sink, std::string_view name, const CatalogueRuns* runs);

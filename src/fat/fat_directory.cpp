@@ -1,13 +1,16 @@
-#include "io/fat_directory.h"
+#include "fat/fat_directory.h"
 
 #include <cstring>
 
+#include "fat/fat_chain.h"
 #include "text/cp437.h"
-#include "text/text_helpers.h"
+#include "text/cp437_file_names.h"
+
+namespace mirvel {
 
 namespace {
 
-constexpr std::size_t EntrySize = 32;
+constexpr std::size_t RecordSize = 32;
 constexpr unsigned char NeverUsed = 0x00;
 constexpr unsigned char Deleted = 0xE5;
 // A name whose first byte is 0xE5 keeps 0x05 there, since 0xE5 marks deletion.
@@ -15,33 +18,40 @@ constexpr unsigned char StandsForE5 = 0x05;
 
 unsigned Word(const unsigned char* bytes) { return bytes[0] | static_cast<unsigned>(bytes[1]) << 8; }
 
-FatEntry EntryOf(const unsigned char* raw)
+// The entry a directory's 32-byte record holds.
+FatDirectoryEntry EntryOfRecord(const unsigned char* record)
 {
-    FatEntry entry;
-    std::memcpy(entry.name, raw, sizeof entry.name);
+    FatDirectoryEntry entry;
+    std::memcpy(entry.name, record, sizeof entry.name);
     if (entry.name[0] == StandsForE5)
         entry.name[0] = Deleted;
-    entry.attributes = raw[11];
+    entry.attributes = record[11];
     // Bytes 20 and 21 hold the cluster's high half on FAT32 alone.
-    entry.first_cluster = Word(raw + 26);
-    entry.size = Word(raw + 28) | static_cast<std::uint32_t>(Word(raw + 30)) << 16;
+    entry.first_cluster = Word(record + 26);
+    entry.size = Word(record + 28) | static_cast<std::uint32_t>(Word(record + 30)) << 16;
     return entry;
 }
 
-bool RefillBlock(const FatImage& image, FatDirectory& directory, FailedOperation operation)
+bool RefillBlock(FatMedium& medium, FatDirectory& directory, FatFailure& failure)
 {
     if (directory.left == 0) {
         if (directory.root)
             return false;
-        directory.cluster = NextInChain(image, directory.cluster);
-        if (directory.cluster == 0)
+        FatFault fault = FatFault::None;
+        switch (StepChain(medium, directory.chain, fault)) {
+        case ChainStep::Next: break;
+        case ChainStep::End: return false;
+        case ChainStep::Fault:
+            failure = FatFailure();
+            failure.fault = fault;
             return false;
-        directory.next_offset = ClusterOffset(image.geometry, directory.cluster);
-        directory.left = image.geometry.cluster_size;
+        }
+        directory.next_offset = ClusterOffset(medium.geometry, directory.chain.cluster);
+        directory.left = medium.geometry.cluster_size;
     }
     // Sectors, clusters and the block all hold whole entries.
     std::size_t count = directory.left < sizeof directory.block ? directory.left : sizeof directory.block;
-    if (!ReadImageExactly(image, directory.block, count, directory.next_offset, operation))
+    if (!ReadMedium(medium, directory.block, count, directory.next_offset, failure))
         return false;
     directory.next_offset += count;
     directory.left -= static_cast<std::uint32_t>(count);
@@ -65,7 +75,7 @@ void ShortFormOf(std::string_view part, unsigned char (&form)[11])
     while (!part.empty() && length < sizeof bytes) {
         Utf8Character character = utf8 ? DecodeUtf8(part) : Utf8Character {Utf8Status::Valid, 0, 1};
         int byte = utf8 ? Cp437ByteOf(character.code_point) : static_cast<unsigned char>(part[0]);
-        bytes[length++] = UpperByte(static_cast<unsigned char>(byte < 0 ? '?' : byte));
+        bytes[length++] = Cp437FileNameUpper(static_cast<unsigned char>(byte < 0 ? '?' : byte));
         part.remove_prefix(character.length);
     }
     // DOS cuts a longer name to 8 characters and its extension to 3.
@@ -79,10 +89,10 @@ void ShortFormOf(std::string_view part, unsigned char (&form)[11])
         form[placed++] = bytes[at];
 }
 
-bool NameIs(const FatEntry& entry, const unsigned char (&form)[11])
+bool NameIs(const FatDirectoryEntry& entry, const unsigned char (&form)[11])
 {
     for (std::size_t i = 0; i < sizeof form; ++i) {
-        if (UpperByte(entry.name[i]) != form[i])
+        if (Cp437FileNameUpper(entry.name[i]) != form[i])
             return false;
     }
     return true;
@@ -90,48 +100,47 @@ bool NameIs(const FatEntry& entry, const unsigned char (&form)[11])
 
 } // namespace
 
-bool OpenFatDirectory(const FatImage& image, FatDirectory& directory, std::uint32_t first_cluster,
-    std::string_view name, FailedOperation operation)
+bool OpenFatDirectory(
+    FatMedium& medium, FatDirectory& directory, std::uint32_t first_cluster, FatFailure& failure, bool marks_visited)
 {
     directory.root = first_cluster == 0;
     directory.ended = false;
     directory.position = directory.end = 0;
     if (directory.root) {
-        directory.next_offset = image.geometry.root_offset;
-        directory.left = image.geometry.root_entries * static_cast<std::uint32_t>(EntrySize);
+        directory.next_offset = medium.geometry.root_offset;
+        directory.left = medium.geometry.root_entries * static_cast<std::uint32_t>(RecordSize);
         return true;
     }
-    // Walked once to its end here, the chain cannot lead the reading astray.
-    if (const char* fault = ChainFault(image, first_cluster, 0)) {
-        FailDamagedImage(image, operation, name, fault);
+    if (FatFault fault = StartChain(medium, directory.chain, first_cluster, marks_visited); fault != FatFault::None) {
+        failure = FatFailure();
+        failure.fault = fault;
         return false;
     }
-    directory.cluster = first_cluster;
-    directory.next_offset = ClusterOffset(image.geometry, first_cluster);
-    directory.left = image.geometry.cluster_size;
+    directory.next_offset = ClusterOffset(medium.geometry, first_cluster);
+    directory.left = medium.geometry.cluster_size;
     return true;
 }
 
-bool NextFatEntry(const FatImage& image, FatDirectory& directory, FatEntry& entry, FailedOperation operation)
+bool NextFatEntry(FatMedium& medium, FatDirectory& directory, FatDirectoryEntry& entry, FatFailure& failure)
 {
     while (!directory.ended) {
-        if (directory.position == directory.end && !RefillBlock(image, directory, operation))
+        if (directory.position == directory.end && !RefillBlock(medium, directory, failure))
             return false;
-        const unsigned char* raw = directory.block + directory.position;
-        directory.position += EntrySize;
-        if (raw[0] == NeverUsed) {
+        const unsigned char* record = directory.block + directory.position;
+        directory.position += RecordSize;
+        if (record[0] == NeverUsed) {
             directory.ended = true;
             return false;
         }
-        if (raw[0] == Deleted)
+        if (record[0] == Deleted)
             continue;
-        entry = EntryOf(raw);
+        entry = EntryOfRecord(record);
         return true;
     }
     return false;
 }
 
-Text ShortNameOf(const FatEntry& entry)
+Text ShortNameOf(const FatDirectoryEntry& entry)
 {
     auto trimmed = [](const unsigned char* bytes, std::size_t length) {
         while (length > 0 && bytes[length - 1] == ' ')
@@ -148,7 +157,7 @@ Text ShortNameOf(const FatEntry& entry)
 }
 
 DirectoryLookup FindFatDirectory(
-    const FatImage& image, std::string_view path, std::uint32_t& first_cluster, FailedOperation operation)
+    FatMedium& medium, std::string_view path, std::uint32_t& first_cluster, FatFailure& failure)
 {
     first_cluster = 0;
     FatDirectory directory;
@@ -163,17 +172,21 @@ DirectoryLookup FindFatDirectory(
             continue;
         unsigned char form[11];
         ShortFormOf(part, form);
-        if (!OpenFatDirectory(image, directory, first_cluster, searched, operation))
+        if (!OpenFatDirectory(medium, directory, first_cluster, failure, false)) {
+            failure.where = searched;
             return DirectoryLookup::Failed;
+        }
         searched = std::string_view(path.data(), end);
-        FatEntry entry;
+        FatDirectoryEntry entry;
         bool found = false;
-        while (!found && NextFatEntry(image, directory, entry, operation)) {
+        while (!found && NextFatEntry(medium, directory, entry, failure)) {
             found = (entry.attributes & FatDirectoryFlag) != 0 && (entry.attributes & FatVolumeLabel) == 0 &&
                 NameIs(entry, form);
         }
-        if (ErrorPending())
+        if (failure.failed()) {
+            failure.where = {};
             return DirectoryLookup::Failed;
+        }
         if (!found)
             return DirectoryLookup::NotFound;
         // ".." of a directory in the root names the root as cluster 0.
@@ -181,3 +194,5 @@ DirectoryLookup FindFatDirectory(
     }
     return DirectoryLookup::Found;
 }
+
+} // namespace mirvel

@@ -1,6 +1,6 @@
-// The boot sector of a FAT12 or FAT16 file system: its BIOS parameter
-// block, checked, and the layout that follows from it.
-#include "io/fat_image.h"
+#include "fat/fat_boot_sector.h"
+
+namespace mirvel {
 
 namespace {
 
@@ -41,22 +41,32 @@ BiosParameters ReadBiosParameters(std::span<const unsigned char> head)
 
 constexpr bool IsPowerOfTwo(unsigned value) { return value != 0 && (value & (value - 1)) == 0; }
 
+FatFailure Problem(BootSectorProblem problem, std::uint64_t value = 0, std::uint64_t limit = 0)
+{
+    FatFailure failure;
+    failure.fault = FatFault::NotFat;
+    failure.boot_problem = problem;
+    failure.value = value;
+    failure.limit = limit;
+    return failure;
+}
+
 // What keeps the parameters from placing a FAT12 or FAT16 file system.
-const char* ParameterProblem(const BiosParameters& p)
+FatFailure ParameterProblem(const BiosParameters& p)
 {
     if (p.sector_size < 512 || p.sector_size > 4096 || !IsPowerOfTwo(p.sector_size))
-        return "no FAT boot sector: the sector size is none of 512, 1024, 2048 and 4096 bytes";
+        return Problem(BootSectorProblem::SectorSize, p.sector_size);
     if (!IsPowerOfTwo(p.sectors_per_cluster) || p.sectors_per_cluster > 128)
-        return "no FAT boot sector: the sectors per cluster are no power of two up to 128";
+        return Problem(BootSectorProblem::SectorsPerCluster, p.sectors_per_cluster);
     if (p.reserved_sectors == 0)
-        return "no FAT boot sector: no reserved sector holds it";
+        return Problem(BootSectorProblem::NoReservedSector);
     if (p.fat_count == 0)
-        return "no FAT boot sector: it gives no FAT";
+        return Problem(BootSectorProblem::NoFat);
     if (p.fat_sectors == 0 || p.root_entries == 0)
-        return "a FAT32 file system or none: only FAT12 and FAT16 are read";
+        return Problem(BootSectorProblem::Fat32OrNone, p.fat_sectors, p.root_entries);
     if (p.total_sectors == 0)
-        return "no FAT boot sector: it gives no size";
-    return nullptr;
+        return Problem(BootSectorProblem::NoSize);
+    return {};
 }
 
 // The formats of DOS 1, told by the media byte that starts the FAT.
@@ -91,38 +101,38 @@ constexpr std::uint32_t Fat16Clusters = 65524;
 
 // Where the file system's parts lie by the parameters, or what keeps them
 // from placing one.
-const char* PlaceFileSystem(const BiosParameters& p, FatGeometry& g)
+FatFailure PlaceFileSystem(const BiosParameters& p, FatGeometry& g)
 {
-    if (const char* problem = ParameterProblem(p))
+    if (FatFailure problem = ParameterProblem(p); problem.failed())
         return problem;
     g.sector_size = p.sector_size;
     g.cluster_size = p.sector_size * p.sectors_per_cluster;
     std::uint32_t root_sectors = (p.root_entries * 32 + p.sector_size - 1) / p.sector_size;
     std::uint64_t data_sector = p.reserved_sectors + std::uint64_t {p.fat_count} * p.fat_sectors + root_sectors;
     if (data_sector >= p.total_sectors)
-        return "no FAT boot sector: its FATs and root directory fill the whole disk";
+        return Problem(BootSectorProblem::NoRoomForData, data_sector, p.total_sectors);
     std::uint64_t clusters = (p.total_sectors - data_sector) / p.sectors_per_cluster;
     if (clusters == 0)
-        return "no FAT boot sector: it leaves no cluster for data";
+        return Problem(BootSectorProblem::NoDataCluster, p.total_sectors - data_sector);
     if (clusters > Fat16Clusters)
-        return "a FAT32 file system by its clusters: only FAT12 and FAT16 are read";
+        return Problem(BootSectorProblem::Fat32ByClusters, clusters);
     g.cluster_count = static_cast<std::uint32_t>(clusters);
     g.fat12 = g.cluster_count <= Fat12Clusters;
     // Entries 0 and 1 are reserved; a FAT12 entry takes a byte and a half.
     std::uint32_t entries = g.cluster_count + 2;
     g.fat_bytes = g.fat12 ? (entries * 3 + 1) / 2 : entries * 2;
     if (g.fat_bytes > std::uint64_t {p.fat_sectors} * p.sector_size)
-        return "no FAT boot sector: its FAT is too small for its clusters";
+        return Problem(BootSectorProblem::FatTooSmall, p.fat_sectors, g.cluster_count);
     g.fat_offset = std::uint64_t {p.reserved_sectors} * p.sector_size;
     g.root_offset = g.fat_offset + std::uint64_t {p.fat_count} * p.fat_sectors * p.sector_size;
     g.root_entries = p.root_entries;
     g.data_offset = data_sector * p.sector_size;
-    return nullptr;
+    return {};
 }
 
 } // namespace
 
-BootSectorCheck CheckBootSector(std::span<const unsigned char> head, std::uint64_t image_size)
+BootSectorCheck CheckBootSector(std::span<const unsigned char> head, std::uint64_t medium_size)
 {
     BootSectorCheck check;
     if (head.size() < BootSectorSize)
@@ -134,13 +144,15 @@ BootSectorCheck CheckBootSector(std::span<const unsigned char> head, std::uint64
         return check;
     check.verdict = BootSectorVerdict::NotFat;
     check.problem = PlaceFileSystem(ReadBiosParameters(head), check.geometry);
-    const BiosParameters* dos1 = check.problem != nullptr ? Dos1Parameters(head, image_size) : nullptr;
+    const BiosParameters* dos1 = check.problem.failed() ? Dos1Parameters(head, medium_size) : nullptr;
     if (dos1 != nullptr) {
         check.geometry = FatGeometry();
         check.problem = PlaceFileSystem(*dos1, check.geometry);
     }
-    if (check.problem != nullptr)
+    if (check.problem.failed())
         return check;
     check.verdict = BootSectorVerdict::Fat;
     return check;
 }
+
+} // namespace mirvel
