@@ -62,6 +62,7 @@ template <typename Sink>
 std::size_t ReadCatalogues(const FindSettings& settings, Sink& sink, Reading& reading, CatalogueLines* kept)
 {
     const bool needs_runs = NeedsRuns(settings);
+    const bool latest_runs = NeedsLatestRuns(settings);
     const EntryTaker take = [&](const MatchedEntry& entry) { TakeEntry(sink, entry); };
     for (const CatalogueSource& source : settings.catalogues) {
         CatalogueReader reader;
@@ -73,7 +74,7 @@ std::size_t ReadCatalogues(const FindSettings& settings, Sink& sink, Reading& re
             reader = OpenCatalogue(source.path, needs_runs);
             std::optional<CatalogueRuns> runs;
             if (needs_runs)
-                runs = LearnRuns(reader);
+                runs = LearnRuns(reader, latest_runs);
             const CatalogueRuns* known_runs = runs ? &*runs : nullptr;
             BeginCatalogue(sink, source.given, known_runs);
             begun = true;

@@ -51,6 +51,7 @@ struct RunFollower {
     // Of the run of the entry followed last:
     bool latest = false;
     unsigned disk = 0;
+    std::uint64_t start = 0; // the entry lines before its first
     std::optional<CalendarDate> date;
     std::optional<RunDates> dates; // only where run dates are shown
 };
