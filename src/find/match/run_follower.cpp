@@ -116,7 +116,11 @@ bool FollowEntry(RunFollower& follower, std::string_view line, unsigned disk, st
     return follower.latest;
 }
 
-void FollowClosingLine(RunFollower& follower) { EndRuns(follower.splitter); }
+void FollowClosingLine(RunFollower& follower)
+{
+    ++follower.closings;
+    EndRuns(follower.splitter);
+}
 
 CalendarDate RunDateOfEntry(RunFollower& follower)
 {

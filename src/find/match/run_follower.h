@@ -47,6 +47,7 @@ struct RunFollower {
     const CatalogueRuns* runs = nullptr;
     RunSplitter splitter;
     std::uint64_t entries = 0;  // entry lines so far
+    std::uint64_t closings = 0; // closing lines so far
     std::uint64_t line_end = 0; // where the entry followed last ends, before its line end
     // Of the run of the entry followed last:
     bool latest = false;

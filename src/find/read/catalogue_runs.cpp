@@ -51,6 +51,7 @@ void LearnClosingLine(RunLearner& learner, const CalendarDate& date)
     if (learner.open)
         TakeRun(learner.learnt, learner.open_disk, learner.open_start, true, date);
     learner.open = false;
+    ++learner.learnt.closings;
     EndRuns(learner.splitter);
 }
 

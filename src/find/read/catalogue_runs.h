@@ -59,7 +59,8 @@ struct DiskRuns {
 
 // What a first pass over the catalogue learns.
 struct CatalogueRuns {
-    std::uint64_t entries = 0; // entry lines, in every run
+    std::uint64_t entries = 0;  // entry lines, in every run
+    std::uint64_t closings = 0; // closing lines
     std::unordered_map<unsigned, DiskRuns> disks;
 };
 

@@ -116,10 +116,11 @@ void LearnPartsClosingLine(PartsLearner& learner)
     if (learner.open_kept)
         TakeFinishedRun(learner);
     DropOpenRun(learner);
+    ++learner.closings;
     EndRuns(learner.splitter);
 }
 
-std::uint64_t FinishLearningParts(PartsLearner& learner)
+void FinishLearningParts(PartsLearner& learner)
 {
     DropOpenRun(learner);
     for (const PartsLearner::Counting& run : learner.counting) {
@@ -130,5 +131,4 @@ std::uint64_t FinishLearningParts(PartsLearner& learner)
         std::sort(runs.part_starts.begin(), runs.part_starts.end());
     learner.counting = {};
     learner.holder = {};
-    return learner.entries;
 }

@@ -34,6 +34,7 @@ struct PartsLearner {
     CatalogueRuns* runs = nullptr; // learnt by the first pass; their latest runs are set here
     RunSplitter splitter;
     std::uint64_t entries = 0;
+    std::uint64_t closings = 0;
     // The run begun last, while its end is not known; its names only where
     // its disk has two finished runs or more.
     bool open = false;
@@ -60,5 +61,5 @@ bool MayHoldParts(const CatalogueRuns& runs);
 PartsLearner StartLearningParts(CatalogueRuns& runs);
 void LearnPartsEntry(PartsLearner& learner, std::string_view line, unsigned disk);
 void LearnPartsClosingLine(PartsLearner& learner);
-// Sets each disk's latest runs; how many entry lines the pass saw.
-std::uint64_t FinishLearningParts(PartsLearner& learner);
+// Sets each disk's latest runs.
+void FinishLearningParts(PartsLearner& learner);

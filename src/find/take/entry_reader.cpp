@@ -28,11 +28,13 @@ void ScanCatalogue(CatalogueReader& reader, std::string_view literal, ScannedLin
         StopChangedCatalogue(reader);
 }
 
-// A later pass that finds another number of entry lines than the first
-// found reads another catalogue.
-void CheckSameEntries(const CatalogueReader& reader, const CatalogueRuns& runs, std::uint64_t entries)
+// A later pass that finds another number of entry lines or closing lines
+// than the first found reads another catalogue: the runs it learnt would
+// not be this text's.
+void CheckSameLines(
+    const CatalogueReader& reader, const CatalogueRuns& runs, std::uint64_t entries, std::uint64_t closings)
 {
-    if (entries != runs.entries)
+    if (entries != runs.entries || closings != runs.closings)
         StopChangedCatalogue(reader);
 }
 
@@ -47,7 +49,8 @@ void LearnParts(CatalogueReader& reader, CatalogueRuns& runs)
         else if (kind == LineKind::Closing)
             LearnPartsClosingLine(learner);
     });
-    CheckSameEntries(reader, runs, FinishLearningParts(learner));
+    FinishLearningParts(learner);
+    CheckSameLines(reader, runs, learner.entries, learner.closings);
 }
 
 } // namespace
@@ -118,5 +121,5 @@ void ReadEntries(CatalogueReader& reader, const FindSettings& settings, const Ca
             .run_date = follower ? RunDateOfEntry(*follower) : CalendarDate {}});
     });
     if (follower)
-        CheckSameEntries(reader, *runs, follower->entries);
+        CheckSameLines(reader, *runs, follower->entries, follower->closings);
 }

@@ -44,7 +44,7 @@ using EntryTaker = std::function<void(const MatchedEntry& entry)>;
 // the other lines are counted into others. With runs known, each entry
 // carries its run's date where that is shown, and where only latest runs
 // count the others are passed over. A regular file found shorter than it
-// was measured, or with another number of entry lines than the first pass
-// learnt, ends the query with status 2 (StopChangedCatalogue).
+// was measured, or with another number of entry or closing lines than the
+// first pass learnt, ends the query with status 2 (StopChangedCatalogue).
 void ReadEntries(CatalogueReader& reader, const FindSettings& settings, const CatalogueRuns* runs,
     const EntryTaker& take, OtherLines& others);
