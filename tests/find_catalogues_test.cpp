@@ -169,7 +169,8 @@ TEST_F(FindCataloguesTest, EveryFormatNamesTheCatalogueFirstInEachRow)
             std::string described = std::string(format.name) + " " + question[0];
             EXPECT_EQ(shown.exit_status, 0) << described << ": " << shown.errors;
             EXPECT_EQ(shown.output,
-                Joined(format, {{"otto.txt", alone("otto.txt")}, {"(standard input)", alone(AnnaName)}, {"leer.txt", ""}}))
+                Joined(
+                    format, {{"otto.txt", alone("otto.txt")}, {"(standard input)", alone(AnnaName)}, {"leer.txt", ""}}))
                 << described;
         }
     }
@@ -185,7 +186,8 @@ TEST_F(FindCataloguesTest, DuplicatesGroupAcrossCataloguesInEveryFormat)
             "catalogue\tgroup\tdisk\tname\tkind\tfrom\tto\troute\tdate\tinfo\tsubject\trun_date\tline\n"
             "otto.txt\t1\t1\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tAO-13 "
             "Bahndaten\t1993-08-09\t4\n"
-            "(standard input)\t1\t1\tC.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tAO-13 Bahndaten\t1993-08-06\t1\n"},
+            "(standard input)\t1\t1\tC.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tAO-13 "
+            "Bahndaten\t1993-08-06\t1\n"},
         {"csv",
             "catalogue,group,disk,name,kind,from,to,route,date,info,subject,run_date,line\r\n"
             "otto.txt,1,1,A.TXT,mail,QQ2CD,QQ1ABC,QQ0XYZ,1993-08-06,711 AMS,AO-13 Bahndaten,1993-08-09,4\r\n"
@@ -195,7 +197,8 @@ TEST_F(FindCataloguesTest, DuplicatesGroupAcrossCataloguesInEveryFormat)
             "\"QQ2CD\","
             "\"to\":\"QQ1ABC\",\"route\":\"QQ0XYZ\",\"date\":\"1993-08-06\",\"info\":\"711 AMS\",\"subject\":\"AO-13 "
             "Bahndaten\",\"run_date\":\"1993-08-09\",\"line\":4}\n"
-            "{\"catalogue\":\"(standard input)\",\"group\":1,\"disk\":1,\"name\":\"C.TXT\",\"kind\":\"mail\",\"from\":\"QQ2CD\","
+            "{\"catalogue\":\"(standard "
+            "input)\",\"group\":1,\"disk\":1,\"name\":\"C.TXT\",\"kind\":\"mail\",\"from\":\"QQ2CD\","
             "\"to\":\"QQ1ABC\",\"route\":\"QQ0XYZ\",\"date\":\"1993-08-06\",\"info\":\"711 AMS\",\"subject\":\"AO-13 "
             "Bahndaten\",\"run_date\":\"1993-08-06\",\"line\":1}\n"},
     };
@@ -296,8 +299,7 @@ TEST_F(FindCataloguesTest, CountsAreOneLineForEachCatalogueButOneTotalForDuplica
         }
     }
     // Standard input named as grep names it.
-    EXPECT_EQ(Find({"-c", "otto.txt", "-c", "-", "--count", "AO-13"}, Anna).output,
-        "otto.txt:3\n(standard input):2\n");
+    EXPECT_EQ(Find({"-c", "otto.txt", "-c", "-", "--count", "AO-13"}, Anna).output, "otto.txt:3\n(standard input):2\n");
     // One catalogue: the number alone.
     EXPECT_EQ(Find({"-c", "otto.txt", "--count", "AO-13"}).output, "3\n");
 }

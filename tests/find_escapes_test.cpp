@@ -293,13 +293,14 @@ TEST_F(FindEscapesTest, IntoAPipeInPiecesThePipeHoldsIntoAFileInLargeBlocks)
         big += AwkwardCatalogue;
     WriteBytes(catalogue, big);
     const std::string log = directory / "strace.log";
-    auto traced = [&](const std::string& format, const std::string& output_path) {
+    auto traced = [&](const std::string& format, const std::string& output_path, int pipe_size = 0) {
         ProcessOptions options;
         options.arguments = {"/usr/bin/strace", "-qq", "-s", "0", "-e", "trace=write,fcntl", "-o", log,
             MIRVEL_FIND_EXECUTABLE, "-c", catalogue, "--format", format};
         // The leak checker cannot work under strace.
         options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
         options.output_path = output_path;
+        options.output_pipe_size = pipe_size;
         ProcessResult result = RunProgram(options);
         EXPECT_EQ(result.exit_status, 0) << result.errors;
         return result;
@@ -316,6 +317,17 @@ TEST_F(FindEscapesTest, IntoAPipeInPiecesThePipeHoldsIntoAFileInLargeBlocks)
         ASSERT_GT(piped_writes.size(), 4u) << format;
         for (std::size_t size : piped_writes)
             EXPECT_LE(size, pipe_size) << format;
+
+        // A pipe made smaller than usual gets writes no larger than it, and
+        // the same answer.
+        for (int small : {4096, 16384}) {
+            ProcessResult small_piped = traced(format, "", small);
+            std::vector<std::size_t> small_writes = WriteSizes(ReadBytes(log));
+            ASSERT_GT(small_writes.size(), 4u) << format;
+            for (std::size_t size : small_writes)
+                EXPECT_LE(size, static_cast<std::size_t>(small)) << format << ", a pipe of " << small;
+            EXPECT_EQ(small_piped.output, piped.output) << format << ", a pipe of " << small;
+        }
 
         traced(format, file);
         std::vector<std::size_t> file_writes = WriteSizes(ReadBytes(log));

@@ -103,7 +103,8 @@ extern "C" int open(const char* path, int flags, ...)
     mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
     va_end(rest);
     RewriteAtOpen(path);
-    return real_open != nullptr ? real_open(path, flags, mode) : static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    return real_open != nullptr ? real_open(path, flags, mode)
+                                : static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 
 extern "C" int open64(const char* path, int flags, ...)

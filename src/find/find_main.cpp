@@ -94,8 +94,8 @@ std::size_t ReadCatalogues(
             reader = OpenCatalogue(source.path, needs_runs);
             auto [first, new_file] = read_before.try_emplace({reader.device, reader.inode}, source.given);
             if (!new_file) {
-                fmt::print(stderr, "mirvel-find: -c '{}': the same file as '{}', read once\n", source.given,
-                    first->second);
+                fmt::print(
+                    stderr, "mirvel-find: -c '{}': the same file as '{}', read once\n", source.given, first->second);
                 CloseCatalogue(reader);
                 continue;
             }

@@ -260,8 +260,8 @@ EntryFields ParseEntry(std::string_view line)
             .date = date,
             .day = ParseShortDate(date),
             .info = subject_after_date ? std::string_view() : TrimBlanks(entry.Slice(layout::MailInfoColumns)),
-            .subject = TrimBlanks(entry.Slice(subject_after_date ? layout::Columns {subject_start, 0}
-                                                                 : layout::SubjectColumns)),
+            .subject = TrimBlanks(
+                entry.Slice(subject_after_date ? layout::Columns {subject_start, 0} : layout::SubjectColumns)),
             .subject_area = entry.Slice({subject_start, 0})};
     }
     // A line that fits no layout: nothing of it is lost.

@@ -10,8 +10,8 @@
 // What a query keeps of the runs is a few values for each disk number,
 // however many runs the catalogue holds: a disk's latest run is known by
 // where it begins (the number of entry lines before it), which a later
-// pass counts again; a disk catalogued in parts by where each part begins. A catalogue rewritten between the passes then only
-// gives other answers, never a look outside what was learnt.
+// pass counts again; a disk catalogued in parts by where each part begins. A catalogue rewritten between the passes
+// then only gives other answers, never a look outside what was learnt.
 #pragma once
 
 #include <cstdint>

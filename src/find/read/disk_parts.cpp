@@ -57,8 +57,10 @@ void TakeFinishedRun(PartsLearner& learner)
     }
     for (const PartName& name : learner.open_names)
         learner.holder.emplace(name, slot);
-    learner.counting[slot] = {.disk = learner.open_disk, .start = learner.open_start,
-        .names = std::move(learner.open_names), .replaced = false};
+    learner.counting[slot] = {.disk = learner.open_disk,
+        .start = learner.open_start,
+        .names = std::move(learner.open_names),
+        .replaced = false};
     learner.open_names = {};
 }
 

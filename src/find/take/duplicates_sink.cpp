@@ -155,8 +155,8 @@ std::size_t EndOfSame(KeyedEntries& entries, std::size_t start, Value value)
 template <typename Order>
 void RemoveDropped(KeyedEntries& entries, Order order)
 {
-    KeyedEntryIterator kept = std::remove_if(
-        Begin(entries), End(entries), [&](const KeyedEntry& entry) { return order(entry) == Dropped; });
+    KeyedEntryIterator kept =
+        std::remove_if(Begin(entries), End(entries), [&](const KeyedEntry& entry) { return order(entry) == Dropped; });
     Truncate(entries, static_cast<std::size_t>(kept - Begin(entries)));
 }
 

@@ -83,7 +83,4 @@ struct KeyedEntryIterator {
 };
 
 inline KeyedEntryIterator Begin(KeyedEntries& entries) { return {&entries, 0}; }
-inline KeyedEntryIterator End(KeyedEntries& entries)
-{
-    return {&entries, static_cast<std::ptrdiff_t>(entries.size)};
-}
+inline KeyedEntryIterator End(KeyedEntries& entries) { return {&entries, static_cast<std::ptrdiff_t>(entries.size)}; }
