@@ -55,6 +55,10 @@ void TakeFinishedRun(PartsLearner& learner)
         slot = static_cast<std::uint32_t>(learner.counting.size());
         learner.counting.emplace_back();
     }
+    // The disk's last finished run: no later run can replace it, so its
+    // names need not be kept.
+    if (learner.runs->disks[learner.open_disk].latest_start == learner.open_start)
+        learner.open_names.clear();
     for (const PartName& name : learner.open_names)
         learner.holder.emplace(name, slot);
     learner.counting[slot] = {.disk = learner.open_disk,
