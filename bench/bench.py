@@ -49,10 +49,19 @@ def source_directory(binaries, data_dir, files):
     directory = os.path.join(data_dir, "disk-%d" % files)
     marker = os.path.join(directory, ".complete")
     if not os.path.exists(marker):
-        shutil.rmtree(directory, ignore_errors=True)
-        os.makedirs(directory)
-        run([binaries["generate"], directory, str(files)])
-        open(marker, "w").close()
+        # Made under another name and renamed whole: a generator that fails
+        # (it says why, and run raises) leaves no half-made disk to be taken
+        # for the real one next time.
+        partial = directory + ".partial"
+        shutil.rmtree(partial, ignore_errors=True)
+        os.makedirs(partial)
+        try:
+            run([binaries["generate"], partial, str(files)])
+            open(os.path.join(partial, ".complete"), "w").close()
+            shutil.rmtree(directory, ignore_errors=True)
+            os.rename(partial, directory)
+        finally:
+            shutil.rmtree(partial, ignore_errors=True)
     return directory
 
 

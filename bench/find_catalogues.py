@@ -77,9 +77,13 @@ def closing_line(run):
 def write_once(path, lines, end=b"\r\n\x1a"):
     """Writes the lines as a DOS text, once: a file that exists is kept."""
     temporary = path + ".partial"
-    with open(temporary, "wb") as out:
-        out.write(b"\r\n".join(lines) + end)
-    os.replace(temporary, path)
+    try:
+        with open(temporary, "wb") as out:
+            out.write(b"\r\n".join(lines) + end)
+        os.replace(temporary, path)
+    finally:
+        if os.path.exists(temporary):
+            os.unlink(temporary)
 
 
 def generate(path, entries):

@@ -1,8 +1,11 @@
 // Fills a directory with realistic saved packet-radio texts of every header
 // kind: first lines of 40 to 255 characters, bodies of 300 to 2,000 bytes,
-// DOS line ends. The same count and seed always give the same files.
+// DOS line ends. The same count and seed always give the same files. A file
+// that cannot be written is named, with the reason, and the status is 1.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -77,9 +80,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: generate_disk DIRECTORY COUNT\n");
         return 2;
     }
-    int count = std::atoi(argv[2]);
+    char* end = nullptr;
+    errno = 0;
+    long count = std::strtol(argv[2], &end, 10);
+    if (end == argv[2] || *end != '\0' || errno != 0 || count < 0 || count > 99999) {
+        std::fprintf(stderr, "generate_disk: the count '%s' is not a number from 0 to 99999\n", argv[2]);
+        return 2;
+    }
     generator.seed(4711);
-    for (int i = 0; i < count; ++i) {
+    for (long i = 0; i < count; ++i) {
         int kind = Between(0, 9);
         std::string text = FirstLine(kind, static_cast<std::size_t>(Between(40, 255))) + "\r\n";
         std::string second = kind == 1 ? "4711 08/05 1432z  " + Call() + "  ALL     " + Words(40)
@@ -88,12 +97,16 @@ int main(int argc, char** argv)
         std::size_t body = static_cast<std::size_t>(Between(300, 2000));
         while (text.size() < body)
             text += Words(static_cast<std::size_t>(Between(20, 78))) + "\r\n";
-        char name[64];
-        std::snprintf(name, sizeof name, "%s/MSG%05d.TXT", argv[1], i);
-        FILE* file = std::fopen(name, "wb");
-        if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
-            std::fclose(file) != 0) {
-            std::perror(name);
+        // The directory's path is as long as the checkout makes it.
+        char number[8];
+        std::snprintf(number, sizeof number, "%05ld", i);
+        std::string name = std::string(argv[1]) + "/MSG" + number + ".TXT";
+        FILE* file = std::fopen(name.c_str(), "wb");
+        bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        if (file != nullptr && std::fclose(file) != 0)
+            written = false;
+        if (!written) {
+            std::fprintf(stderr, "generate_disk: %s: %s\n", name.c_str(), std::strerror(errno));
             return 1;
         }
     }

@@ -24,7 +24,21 @@ def full_image(binaries, data_dir):
     image = os.path.join(data_dir, "full-1440.img")
     if os.path.exists(image):
         return image
-    texts = os.path.join(data_dir, "image-texts")
+    # The texts and the image are made under other names, and only the
+    # whole image is renamed into place: a step that fails (the generator
+    # says why) leaves nothing half-made to be taken for the image.
+    texts = os.path.join(data_dir, "image-texts.partial")
+    partial = image + ".partial"
+    try:
+        make_full_image(binaries, texts, partial)
+        os.rename(partial, image)
+    finally:
+        shutil.rmtree(texts, ignore_errors=True)
+        remove(partial)
+    return image
+
+
+def make_full_image(binaries, texts, partial):
     shutil.rmtree(texts, ignore_errors=True)
     os.makedirs(texts)
     run([binaries["generate"], texts, str(FILES)])
@@ -36,13 +50,9 @@ def full_image(binaries, data_dir):
         share = (13 if index < 2847 - 12 * FILES else 12) * 512 - len(line)
         with open(os.path.join(texts, name), "ab") as text:
             text.write(line * ((share - text.tell()) // len(line)))
-    partial = image + ".partial"
     remove(partial)
     run(["mformat", "-i", partial, "-C", "-f", "1440", "-v", "FULL", "::"], env=MTOOLS)
     run(["mcopy", "-i", partial] + [os.path.join(texts, name) for name in names] + ["::/"], env=MTOOLS)
-    os.rename(partial, image)
-    shutil.rmtree(texts)
-    return image
 
 
 def free_bytes(image):

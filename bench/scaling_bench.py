@@ -93,10 +93,14 @@ def write_once(path, make_lines):
     if os.path.exists(path):
         return
     temporary = path + ".partial"
-    with open(temporary, "wb") as out:
-        for line in make_lines():
-            out.write(line)
-    os.replace(temporary, path)
+    try:
+        with open(temporary, "wb") as out:
+            for line in make_lines():
+                out.write(line)
+        os.replace(temporary, path)
+    finally:
+        if os.path.exists(temporary):
+            os.unlink(temporary)
 
 
 def colliding_catalogue(path, entries):

@@ -17,7 +17,7 @@ build_wanted="libcli11-dev libfmt-dev"
 # another tool (they skip without it). The fuzzing round and its sanitizer
 # runtime come from one clang version.
 test_needed="$build_needed $build_wanted libgtest-dev python3"
-test_wanted="faketime strace util-linux sqlite3 mtools fusefat clang-14 libclang-rt-14-dev clang-format mandoc
+test_wanted="strace util-linux sqlite3 mtools fusefat clang-14 libclang-rt-14-dev clang-format mandoc
     dpkg-dev lintian time valgrind binutils bash-completion ripgrep"
 # The cross builds for 32-bit and 64-bit ARM (armhf, arm64) and qemu-user to
 # run their tests: the target's libraries come from Debian's multiarch
@@ -25,7 +25,7 @@ test_wanted="faketime strace util-linux sqlite3 mtools fusefat clang-14 libclang
 cross_architectures="armhf arm64"
 cross_wanted="g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user"
 for architecture in $cross_architectures; do
-    cross_wanted="$cross_wanted libfmt-dev:$architecture libgtest-dev:$architecture libfaketime:$architecture"
+    cross_wanted="$cross_wanted libfmt-dev:$architecture libgtest-dev:$architecture"
 done
 
 case $mode in

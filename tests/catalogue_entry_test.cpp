@@ -138,7 +138,7 @@ TEST_F(CatalogueEntryTest, TheLongestEntryWithAFiveDigitDiskNumber)
 TEST_F(CatalogueEntryTest, TheJasYearIsTheYearOfTheRun)
 {
     AddSource("JAS.TXT", Lines(JasHeader, JasRow));
-    std::vector<std::string> environment = {"FAKETIME=@1999-12-31 12:00:00"};
+    std::vector<std::string> environment = {"MIRVEL_TEST_CLOCK=1999-12-31 12:00:00"};
     ProcessResult result = RunWith("1\n", {"/S" + source, "/D" + catalogue}, environment);
     ASSERT_EQ(result.exit_status, 0);
     EXPECT_EQ(Catalogue(),

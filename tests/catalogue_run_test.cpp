@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -49,6 +50,36 @@ TEST_F(CatalogueRunTest, TodaysDateWithoutAPinnedClock)
     };
     std::string closing = Catalogue();
     EXPECT_TRUE(closing == stamp(before) || closing == stamp(after)) << closing;
+}
+
+// The pinned moment is local time in the run's zone, as the run reads its
+// date back: a zone far from UTC near midnight would show the neighbouring
+// day were it taken as UTC; past 2038 on a 32-bit target only the 64-bit
+// clock has it.
+TEST_F(CatalogueRunTest, ThePinnedDateIsTheRunsLocalDateInEveryZone)
+{
+    const struct {
+        const char* zone;
+        const char* pinned;
+        const char* closing;
+    } cases[] = {
+        {"UTC", "2004-03-07 00:00:30", "----- So 07.03.04 -----\r\n"},
+        {"Pacific/Kiritimati", "2004-03-07 23:59:00", "----- So 07.03.04 -----\r\n"},
+        {"Pacific/Kiritimati", "2004-03-08 00:30:00", "----- Mo 08.03.04 -----\r\n"},
+        {"America/New_York", "2004-12-31 23:59:00", "----- Fr 31.12.04 -----\r\n"},
+        {"Europe/Berlin", "2004-02-29 00:00:30", "----- So 29.02.04 -----\r\n"},
+        {"UTC", "2040-01-01 12:00:00", "----- So 01.01.40 -----\r\n"},
+    };
+    for (const auto& c : cases) {
+        if (!Exists(std::string("/usr/share/zoneinfo/") + c.zone))
+            continue; // no zone data: the C library would take UTC, and prove nothing
+        std::filesystem::remove(catalogue);
+        std::vector<std::string> environment = PinnedClock(c.pinned);
+        environment.push_back(std::string("TZ=") + c.zone);
+        ProcessResult result = RunWith("1\n", {"/S" + source, "/D" + catalogue}, environment);
+        ASSERT_EQ(result.exit_status, 0) << c.zone << " " << c.pinned << ": " << result.errors;
+        EXPECT_EQ(Catalogue(), c.closing) << c.zone << " " << c.pinned;
+    }
 }
 
 TEST_F(CatalogueRunTest, ASecondRunAppendsAfterTheFirstClosingLine)

@@ -1,4 +1,4 @@
-// What the README and the manual pages show a reader is what the programs
+// What the README, the guide in doc/ and the manual pages show a reader is what the programs
 // print: the first command's whole output, every mirvel-find example run as
 // written on the catalogues the documents say it was run on, and the
 // messages they quote. The documents show one day's dates; the runs here are
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -103,12 +104,30 @@ std::string DayShownIn(const std::string& text)
     return std::to_string(year < 80 ? 2000 + year : 1900 + year) + "-" + found[3].str() + "-" + found[2].str();
 }
 
+struct Document {
+    std::string name; // as a message names it
+    std::string text;
+};
+
+// The README and every file of the guide it links to: an example or a
+// quoted message may stand in any of them.
+std::vector<Document> MarkdownDocuments()
+{
+    std::vector<Document> documents {{"README.md", ReadBytes(MIRVEL_README)}};
+    std::vector<std::filesystem::path> guide;
+    for (const auto& entry : std::filesystem::directory_iterator(MIRVEL_DOC_DIRECTORY))
+        if (entry.path().extension() == ".md")
+            guide.push_back(entry.path());
+    std::sort(guide.begin(), guide.end());
+    for (const auto& path : guide)
+        documents.push_back({"doc/" + path.filename().string(), ReadBytes(path)});
+    return documents;
+}
+
 class DocumentedExamples : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (FakeTimeLibrary().empty())
-            GTEST_SKIP() << FakeTimeMissing();
         readme = ReadBytes(MIRVEL_README);
         std::size_t block = readme.find("```text\n");
         ASSERT_NE(block, std::string::npos) << "the README shows no output of its first command";
@@ -126,8 +145,7 @@ protected:
         ProcessOptions options;
         options.arguments = {"/S" MIRVEL_EXAMPLES_DIRECTORY, "/D" + catalogue};
         options.input = disk + "\n";
-        options.environment = {
-            "LD_PRELOAD=" + FakeTimeLibrary(), "FAKETIME=@" + day + " 12:00:00", "FAKETIME_DISABLE_SHM=1"};
+        options.environment = PinnedClock(day + " 12:00:00");
         options.working_directory = directory.path.string();
         ProcessResult result = RunMirvel(options);
         EXPECT_EQ(result.exit_status, 0) << result.output;
@@ -167,12 +185,17 @@ TEST_F(DocumentedExamples, TheReadmesFirstCommandPrintsWhatTheReadmeShows)
     EXPECT_EQ(Sorted(shown), Sorted(printed));
 }
 
-TEST_F(DocumentedExamples, TheReadmesMirvelFindExamplesPrintWhatTheyShow)
+TEST_F(DocumentedExamples, TheReadmesAndGuidesMirvelFindExamplesPrintWhatTheyShow)
 {
     Catalogue("12", "build/afu.txt");
-    std::vector<Example> examples = ExamplesIn(LinesOf(readme), "./build/mirvel-find");
-    EXPECT_GE(examples.size(), 5u) << "the README's examples are no longer found";
-    ExpectOutputs(examples, "README.md");
+    std::vector<Document> documents = MarkdownDocuments();
+    EXPECT_GT(documents.size(), 1u) << "the guide in doc/ is no longer found";
+    for (const auto& document : documents) {
+        std::vector<Example> examples = ExamplesIn(LinesOf(document.text), "./build/mirvel-find");
+        if (document.name == "README.md")
+            EXPECT_GE(examples.size(), 5u) << "the README's examples are no longer found";
+        ExpectOutputs(examples, document.name);
+    }
 }
 
 TEST_F(DocumentedExamples, TheManualPagesExamplesPrintWhatTheyShow)
@@ -244,6 +267,10 @@ TEST_F(DocumentedExamples, TheMessagesTheDocumentsQuoteAreWhatTheProgramSays)
     for (const auto& line : LinesOf(rendered.output))
         page += line + "\n";
 
+    std::string markdown;
+    for (const auto& document : MarkdownDocuments())
+        markdown += document.text + "\n";
+
     Catalogue("12", "afu.txt");
     Catalogue("12", "twice.txt");
     Catalogue("13", "twice.txt");
@@ -254,7 +281,7 @@ TEST_F(DocumentedExamples, TheMessagesTheDocumentsQuoteAreWhatTheProgramSays)
 
     const bool have_flock = Exists("/usr/bin/flock");
     const struct {
-        const char* quoted_in; // "page", "README" or both
+        const char* quoted_in; // "page", "README" (the README or its guide) or both
         std::vector<std::string> arguments;
         std::string working_directory;
         bool while_a_run_holds_the_catalogue = false;
@@ -296,9 +323,11 @@ TEST_F(DocumentedExamples, TheMessagesTheDocumentsQuoteAreWhatTheProgramSays)
         for (const char* where : {"page", "README"}) {
             if (std::string(c.quoted_in).find(where) == std::string::npos)
                 continue;
-            const std::string& quoted = std::string(where) == "page" ? page : readme;
+            const std::string& quoted = std::string(where) == "page" ? page : markdown;
             EXPECT_NE(Flowed(quoted).find(message), std::string::npos)
-                << (std::string(where) == "page" ? "mirvel-find(1)" : "README.md") << " does not quote what "
+                << (std::string(where) == "page" ? "mirvel-find(1) does not quote"
+                                                 : "neither README.md nor doc/*.md quotes")
+                << " what "
                 << "mirvel-find says: " << message;
         }
     }

@@ -35,7 +35,7 @@ bool IsBuiltProgram(const std::string& argument)
 
 } // namespace
 
-// A preload of the target's libfaketime goes to the emulated program, which
+// A preload built for the target (the pinned clock) goes to the emulated program, which
 // qemu-user starts with the variables of QEMU_SET_ENV: the host's loader,
 // which starts the emulator, cannot load it.
 std::string VariableForEmulator(const std::string& variable)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Passes when the executable $1 needs the C library and nothing else: no
-# C++ runtime, whose loading alone would double its memory. A readelf that
-# is missing or fails is a failure, not a pass.
+# C++ runtime, whose loading alone would double its memory. Naming the C
+# library also keeps it linked dynamically, which the tests' pinned clock (a
+# preload) needs. A readelf that is missing or fails is a failure, not a pass.
 set -u
 dynamic=$(readelf -d "$1") || { echo "readelf -d $1 failed" >&2; exit 1; }
 needed=$(printf '%s\n' "$dynamic" | grep '(NEEDED)')

@@ -21,13 +21,7 @@ inline const std::string OldCatalogue = "0001 OLD.TXT      QQ1ABC   QQ0XYZ   QQ2
 
 class CatalogueRunTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        fake_time = FakeTimeLibrary();
-        if (fake_time.empty())
-            GTEST_SKIP() << FakeTimeMissing();
-        mkdir(source.c_str(), 0755);
-    }
+    void SetUp() override { mkdir(source.c_str(), 0755); }
 
     // A run with "/S" and "/D" for the fixture's source and catalogue.
     ProcessResult Run(const std::string& input = "12\n") { return RunWith(input, {"/S" + source, "/D" + catalogue}); }
@@ -43,16 +37,13 @@ protected:
         return RunMirvel(options);
     }
 
-    // Tests that count system calls or descriptors run unpinned: the date
-    // library's own calls vary from run to run. The library keeps no shared
-    // memory in /dev/shm, which a run that ends without exit() (a fatal
-    // stop, a signal) would leave behind.
+    // Tests that count system calls or descriptors may run unpinned, so
+    // that no preload's calls mix with the program's.
     std::vector<std::string> PinnedDate() const
     {
         if (!pin_date)
             return {};
-        return {"LD_PRELOAD=" + fake_time, "FAKETIME=@2004-03-07 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC=1",
-            "FAKETIME_DISABLE_SHM=1"};
+        return PinnedClock("2004-03-07 12:00:00");
     }
 
     // The pinned date with more variables; one given here replaces the
@@ -75,7 +66,6 @@ protected:
     std::string source = directory / "disk";
     std::string catalogue = directory / "afu.txt";
     std::string working_directory = directory.path.string();
-    std::string fake_time;
     bool pin_date = true;
 };
 

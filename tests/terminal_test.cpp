@@ -30,7 +30,6 @@ protected:
         ASSERT_EQ(grantpt(master), 0);
         ASSERT_EQ(unlockpt(master), 0);
         std::string slave_name = ptsname(master);
-        started = time(nullptr);
         child = fork();
         if (child == 0) {
             setsid();
@@ -81,7 +80,6 @@ protected:
         WaitFor("\x01never\x01"); // drain until the terminal closes
         int status = 0;
         waitpid(child, &status, 0);
-        RemoveFakeTimeLeftovers(child, started);
         close(master);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -93,7 +91,6 @@ protected:
 
     int master = -1;
     pid_t child = -1;
-    time_t started = 0;
     std::string shown;
 };
 

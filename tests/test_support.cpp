@@ -115,16 +115,6 @@ void DrainInto(int fd, std::string& sink, bool& open)
         open = false;
 }
 
-// Whether the run preloads libfaketime, in its environment or through env.
-bool PreloadsFakeTime(const ProcessOptions& options)
-{
-    auto preload = [](const std::string& text) {
-        return text.rfind("LD_PRELOAD=", 0) == 0 && text.find("faketime") != std::string::npos;
-    };
-    return std::any_of(options.environment.begin(), options.environment.end(), preload) ||
-        std::any_of(options.arguments.begin(), options.arguments.end(), preload);
-}
-
 } // namespace
 
 std::string TsvColumns(const std::string& tsv, const std::vector<std::string>& wanted)
@@ -157,14 +147,13 @@ std::string TsvColumns(const std::string& tsv, const std::vector<std::string>& w
 
 ProcessResult RunProgram(const ProcessOptions& options)
 {
-    const time_t started = time(nullptr);
     int input_pipe[2], output_pipe[2], error_pipe[2];
     if (pipe(input_pipe) != 0 || pipe(output_pipe) != 0 || pipe(error_pipe) != 0)
         throw std::runtime_error("pipe failed");
     if (options.output_pipe_size > 0 && fcntl(output_pipe[1], F_SETPIPE_SZ, options.output_pipe_size) < 0)
         throw std::runtime_error("F_SETPIPE_SZ failed");
 
-    // The sanitizer runtime must tolerate a preloaded libfaketime.
+    // The sanitizer runtime must tolerate a preload (the pinned clock).
     std::vector<std::string> environment = {
         "PATH=/usr/bin:/bin", "TZ=UTC", "LANG=C", "ASAN_OPTIONS=verify_asan_link_order=0"};
     // A later variable replaces an earlier one of the same name.
@@ -300,19 +289,7 @@ ProcessResult RunProgram(const ProcessOptions& options)
         result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
-    if (PreloadsFakeTime(options))
-        RemoveFakeTimeLeftovers(child, started);
     return result;
-}
-
-void RemoveFakeTimeLeftovers(int child, std::time_t started)
-{
-    for (const std::string& name :
-        {"/dev/shm/faketime_shm_" + std::to_string(child), "/dev/shm/sem.faketime_sem_" + std::to_string(child)}) {
-        struct stat status;
-        if (lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_mtime >= started - 1)
-            unlink(name.c_str());
-    }
 }
 
 ProcessResult RunMirvel(const ProcessOptions& options)
@@ -333,45 +310,9 @@ ProcessResult RunMirvelFind(
     return RunProgram(options);
 }
 
-namespace {
-
-std::string InstalledFakeTimeLibrary()
+std::vector<std::string> PinnedClock(const std::string& local_time)
 {
-    // The library of the processor the programs are built for: under the
-    // emulator, the target's.
-    const std::string multiarch = "/usr/lib/" MIRVEL_LIBRARY_ARCHITECTURE "/faketime/libfaketime.so.1";
-    for (const std::string& candidate : {multiarch, std::string("/usr/lib/faketime/libfaketime.so.1")}) {
-        if (access(candidate.c_str(), R_OK) == 0)
-            return candidate;
-    }
-    return "";
-}
-
-// A 32-bit build with 64-bit time calls the C library's __clock_gettime64
-// and __time64, which a libfaketime made before them (Debian 12's) does
-// not replace.
-bool PinsThisBuildsClock(const std::string& library)
-{
-    return sizeof(void*) == 8 || sizeof(std::time_t) == 4 ||
-        ReadBytes(library).find("__clock_gettime64") != std::string::npos;
-}
-
-} // namespace
-
-std::string FakeTimeLibrary()
-{
-    std::string library = InstalledFakeTimeLibrary();
-    return !library.empty() && PinsThisBuildsClock(library) ? library : "";
-}
-
-std::string FakeTimeMissing()
-{
-    std::string library = InstalledFakeTimeLibrary();
-    if (library.empty())
-        return "libfaketime is not installed (Debian package faketime)";
-    if (!PinsThisBuildsClock(library))
-        return "libfaketime cannot pin the clock of a 32-bit build with 64-bit time: it lacks __clock_gettime64";
-    return "";
+    return {"LD_PRELOAD=" MIRVEL_PINNED_CLOCK, "MIRVEL_TEST_CLOCK=" + local_time};
 }
 
 std::vector<std::string> AsUnprivilegedUser(

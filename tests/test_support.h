@@ -106,20 +106,11 @@ std::string TsvColumns(const std::string& tsv, const std::vector<std::string>& w
 // Runs any program (the first argument) the same way.
 ProcessResult RunProgram(const ProcessOptions& options);
 
-// The preload that pins the clock, or empty when libfaketime is missing
-// or cannot pin this build's clock.
-std::string FakeTimeLibrary();
-
-// Why the clock cannot be pinned here, or empty.
-std::string FakeTimeMissing();
-
-// libfaketime releases that ignore FAKETIME_DISABLE_SHM (0.9.10, Debian 12's)
-// make a semaphore and a shared memory object named after the process, and
-// remove them only at exit(): a run that ends by _exit() or a signal leaves
-// both in /dev/shm. This removes those that the process child, started at
-// started, made; RunProgram does so after every run that preloads the
-// library.
-void RemoveFakeTimeLeftovers(int child, std::time_t started);
+// The variables that pin the wall clock of a run of this build's programs
+// at local_time ("YYYY-MM-DD HH:MM:SS", local time in the run's TZ): the
+// project's own preload, built for the target, so natively and under the
+// emulator alike.
+std::vector<std::string> PinnedClock(const std::string& local_time);
 
 // command with environment set inside its own process (through env), run
 // as the unprivileged user "nobody" when the tests run as root: root reads
