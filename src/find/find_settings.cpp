@@ -353,6 +353,8 @@ CommandLine ReadCommandLine(int argc, char** argv)
            "a catalogue, as mirvel's /D takes it (default d:\\afu through MIRVEL_DRIVE_D; - reads standard input); "
            "may be repeated, one catalogue each (-c a.txt -c b.txt): the query asks each of them in turn")
         ->type_name("FILE")
+        // One catalogue for each -c, however often it is given.
+        ->option_text(" FILE")
         ->allow_extra_args(false);
     auto* from_option =
         app.add_option("--from", from, "the sender, the whole field; * and ? are wildcards")->type_name("CALL");
