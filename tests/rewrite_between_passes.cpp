@@ -25,6 +25,13 @@ using MapCall = void* (*)(void*, size_t, int, int, int, off_t);
 // 32-bit target built with 64-bit file offsets calls mmap64 (the header
 // names the function so), and this definition of mmap becomes that one.
 MapCall real_mmap = nullptr;
+// Likewise a 32-bit target built with 64-bit file offsets calls open64,
+// and this definition of open becomes that one.
+#if defined(__USE_FILE_OFFSET64) && !defined(__LP64__)
+#define MIRVEL_OPEN_IS_OPEN64 1
+#else
+#define MIRVEL_OPEN_IS_OPEN64 0
+#endif
 using OpenCall = int (*)(const char*, int, ...);
 OpenCall real_open = nullptr;
 OpenCall real_open64 = nullptr;
@@ -33,7 +40,7 @@ bool rewriting = false; // the rewrite's own opens are not counted
 __attribute__((constructor)) void FindRealMmap()
 {
     real_mmap = reinterpret_cast<MapCall>(dlsym(RTLD_NEXT, sizeof(off_t) > sizeof(long) ? "mmap64" : "mmap"));
-    real_open = reinterpret_cast<OpenCall>(dlsym(RTLD_NEXT, "open"));
+    real_open = reinterpret_cast<OpenCall>(dlsym(RTLD_NEXT, MIRVEL_OPEN_IS_OPEN64 ? "open64" : "open"));
     real_open64 = reinterpret_cast<OpenCall>(dlsym(RTLD_NEXT, "open64"));
 }
 
@@ -107,6 +114,7 @@ extern "C" int open(const char* path, int flags, ...)
                                 : static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 
+#if !MIRVEL_OPEN_IS_OPEN64
 extern "C" int open64(const char* path, int flags, ...)
 {
     va_list rest;
@@ -117,3 +125,4 @@ extern "C" int open64(const char* path, int flags, ...)
     return real_open64 != nullptr ? real_open64(path, flags, mode)
                                   : static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
+#endif
