@@ -206,6 +206,8 @@ std::string EveryEntryTwice(int entries, const std::string& subject)
 
 TEST(FindChangedCatalogue, DuplicatesReadingBackALineWhoseKeyChangedStopWithStatusTwo)
 {
+    if (sizeof(long) < 8)
+        GTEST_SKIP() << "the rewrite at the catalogue's second opening is made on 64-bit targets only";
     TemporaryDirectory directory;
     const std::string before = EveryEntryTwice(2000, "abc");
     const struct {

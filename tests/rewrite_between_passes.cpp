@@ -25,12 +25,13 @@ using MapCall = void* (*)(void*, size_t, int, int, int, off_t);
 // 32-bit target built with 64-bit file offsets calls mmap64 (the header
 // names the function so), and this definition of mmap becomes that one.
 MapCall real_mmap = nullptr;
-// Likewise a 32-bit target built with 64-bit file offsets calls open64,
-// and this definition of open becomes that one.
-#if defined(__USE_FILE_OFFSET64) && !defined(__LP64__)
-#define MIRVEL_OPEN_IS_OPEN64 1
+// The rewrite at the second opening hooks open, and open64 beside it, on
+// 64-bit targets only: where a 32-bit target's open is open64, hooking it
+// breaks the program's start under qemu-user.
+#if defined(__LP64__)
+#define MIRVEL_HOOKS_OPEN 1
 #else
-#define MIRVEL_OPEN_IS_OPEN64 0
+#define MIRVEL_HOOKS_OPEN 0
 #endif
 using OpenCall = int (*)(const char*, int, ...);
 OpenCall real_open = nullptr;
@@ -40,8 +41,10 @@ bool rewriting = false; // the rewrite's own opens are not counted
 __attribute__((constructor)) void FindRealMmap()
 {
     real_mmap = reinterpret_cast<MapCall>(dlsym(RTLD_NEXT, sizeof(off_t) > sizeof(long) ? "mmap64" : "mmap"));
-    real_open = reinterpret_cast<OpenCall>(dlsym(RTLD_NEXT, MIRVEL_OPEN_IS_OPEN64 ? "open64" : "open"));
-    real_open64 = reinterpret_cast<OpenCall>(dlsym(RTLD_NEXT, "open64"));
+    if (MIRVEL_HOOKS_OPEN) {
+        real_open = reinterpret_cast<OpenCall>(dlsym(RTLD_NEXT, "open"));
+        real_open64 = reinterpret_cast<OpenCall>(dlsym(RTLD_NEXT, "open64"));
+    }
 }
 
 bool RewritesAtOpen() { return getenv("MIRVEL_TEST_REWRITE_AT_OPEN") != nullptr; }
@@ -72,7 +75,7 @@ void Rewrite(const char* path, const char* with)
 }
 
 // Before the catalogue is opened a second time by its path.
-void RewriteAtOpen(const char* opened)
+[[maybe_unused]] void RewriteAtOpen(const char* opened)
 {
     static int opens = 0;
     const char* path = getenv("MIRVEL_TEST_REWRITE_FILE");
@@ -103,6 +106,7 @@ extern "C" void* mmap(void* address, size_t length, int protection, int flags, i
 #endif
 }
 
+#if MIRVEL_HOOKS_OPEN
 extern "C" int open(const char* path, int flags, ...)
 {
     va_list rest;
@@ -114,7 +118,6 @@ extern "C" int open(const char* path, int flags, ...)
                                 : static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 
-#if !MIRVEL_OPEN_IS_OPEN64
 extern "C" int open64(const char* path, int flags, ...)
 {
     va_list rest;
