@@ -120,9 +120,11 @@ TEST(CatalogueLine, EntriesSplitIntoFieldsByMeaning)
 }
 
 // Where --subject looks: a mail entry's text from column 53 on where the
-// date stands in its place with a blank after it, else from column 37 on,
-// since a short header moves the subject left; a JAS entry's text after
-// its marker, whose blanks are the marker's and not the subject's.
+// date stands in its place with a blank after it, from column 52 on where
+// the date is followed by text at once (a header that ended in its date),
+// else from column 37 on, since a short header moves the subject left; a
+// JAS entry's text after its marker, whose blanks are the marker's and not
+// the subject's.
 TEST(CatalogueLine, WhereTheSubjectIsLookedFor)
 {
     const struct {
@@ -133,16 +135,18 @@ TEST(CatalogueLine, WhereTheSubjectIsLookedFor)
         {"mail", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten", "711 AMSBahndaten"},
         {"mail, short header", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 Bahndaten", "Bahndaten"},
         {"mail, header ending in the date", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93Bahndaten",
-            "QQ2CD  06.08.93Bahndaten"},
+            "Bahndaten"},
         {"mail, header ending in the sender", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CDBahndaten fuer August",
             "QQ2CDBahndaten fuer August"},
         {"mail, five-digit disk, header ending in the date",
-            "10012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93Bahndaten", "QQ2CD  06.08.93Bahndaten"},
+            "10012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93Bahndaten", "Bahndaten"},
         {"mail, five-digit disk", "10012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93 711 AMSBahndaten",
             "711 AMSBahndaten"},
         {"mail, a day that does not exist in its place", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  31.02.93 Text",
             "Text"},
         {"mail, no date shape", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08:93 Text", "QQ2CD  06.08:93 Text"},
+        {"mail, a day that does not exist, text right after it",
+            "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  31.02.93Text", "Text"},
         {"mail, ends after the date", "0012 MSG0815.TXT  QQ1ABC   QQ0XYZ   QQ2CD  06.08.93", "QQ2CD  06.08.93"},
         {"jas", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> Keplerdaten", "Keplerdaten"},
         {"jas, empty subject", "0012 JASLIST.TXT  QQ1ABC   ALL      QQ1ABC 05.08.26  <JAS> ", ""},

@@ -126,6 +126,41 @@ expect "/d$home/disks/" mirvel "/d~/d"
 expect "/S$root_home/" mirvel "/S~root"
 expect "" mirvel "/S~no-such-user-here/"
 expect "/S$work/~x/" mirvel "/S$work/~"
+# Every kind of diskette image by its name, in either case.
+mkdir -p "$work/images"
+: >"$work/images/a.vfd"
+: >"$work/images/b.DSK"
+: >"$work/images/c.Flp"
+: >"$work/images/d.ima"
+: >"$work/images/e.txt"
+expect "/S$work/images/a.vfd /S$work/images/b.DSK /S$work/images/c.Flp /S$work/images/d.ima" mirvel "/S$work/images/"
+expect "/S$work/images/a.vfd" mirvel "/S$work/images/a"
+expect "/S$work/images/b.DSK" mirvel "/S$work/images/b"
+# A drive holding a diskette: no test can make a block device, so the
+# check of the device is stood in for; the real check takes no character
+# device, and no file that is not a device at all.
+expect "" mirvel "/S/dev/nul"
+expect "" mirvel "/S/dev/zer"
+: >"$work/images/fd0"
+: >"$work/images/sdq"
+expect "" mirvel "/S$work/images/f"
+eval "real_$(declare -f _mirvel_holds_diskette)"
+_mirvel_holds_diskette() { [[ $1 == "$work/images/fd0" ]]; }
+expect "/S$work/images/fd0" mirvel "/S$work/images/f"
+expect "" mirvel "/S$work/images/s"
+expect "/D$work/images/fd0" mirvel "/D$work/images/f"
+eval "$(declare -f real__mirvel_holds_diskette | sed 1s/real__mirvel/_mirvel/)"
+# Readable block devices named fd* or sd* that this machine has, holding
+# a medium no larger than a diskette, are offered.
+for device in /dev/fd* /dev/sd*; do
+    [ -b "$device" ] && [ -r "$device" ] || continue
+    sectors=$(cat "/sys/class/block/${device##*/}/size" 2>/dev/null) || continue
+    if [ "$sectors" -gt 0 ] && [ "$sectors" -le 5760 ]; then
+        expect "/S$device" mirvel "/S$device"
+    else
+        expect "" mirvel "/S$device"
+    fi
+done
 expect "--help" mirvel --he
 expect "--version" mirvel --v
 expect "" mirvel "/S$work" --he

@@ -293,6 +293,8 @@ TEST_F(DocumentedExamples, TheMessagesTheDocumentsQuoteAreWhatTheProgramSays)
         {"README", {"-c", "afu.txt", "--disk", "5-3"}, ""},
         {"page", {"-c", "otto.txt", "-c", "afu.txt", "--count"}, ""},
         {"page", {"-c", "afu.txt", "--name", "MSG0815.TXT.BAK*"}, ""},
+        {"page", {"-c", "afu.txt", "-c", "./afu.txt", "--count"}, ""},
+        {"page", {"-c", "twice.txt", "afu.txt"}, ""},
         {"page README", {"-c", "afu.txt", "--count"}, "", true},
     };
     for (const auto& c : cases) {

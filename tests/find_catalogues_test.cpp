@@ -4,9 +4,10 @@
 // one catalogue nothing of this shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include "test_support.h"
@@ -168,7 +169,8 @@ TEST_F(FindCataloguesTest, EveryFormatNamesTheCatalogueFirstInEachRow)
             std::string described = std::string(format.name) + " " + question[0];
             EXPECT_EQ(shown.exit_status, 0) << described << ": " << shown.errors;
             EXPECT_EQ(shown.output,
-                Joined(format, {{"otto.txt", alone("otto.txt")}, {"-", alone(AnnaName)}, {"leer.txt", ""}}))
+                Joined(
+                    format, {{"otto.txt", alone("otto.txt")}, {"(standard input)", alone(AnnaName)}, {"leer.txt", ""}}))
                 << described;
         }
     }
@@ -184,17 +186,19 @@ TEST_F(FindCataloguesTest, DuplicatesGroupAcrossCataloguesInEveryFormat)
             "catalogue\tgroup\tdisk\tname\tkind\tfrom\tto\troute\tdate\tinfo\tsubject\trun_date\tline\n"
             "otto.txt\t1\t1\tA.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tAO-13 "
             "Bahndaten\t1993-08-09\t4\n"
-            "-\t1\t1\tC.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tAO-13 Bahndaten\t1993-08-06\t1\n"},
+            "(standard input)\t1\t1\tC.TXT\tmail\tQQ2CD\tQQ1ABC\tQQ0XYZ\t1993-08-06\t711 AMS\tAO-13 "
+            "Bahndaten\t1993-08-06\t1\n"},
         {"csv",
             "catalogue,group,disk,name,kind,from,to,route,date,info,subject,run_date,line\r\n"
             "otto.txt,1,1,A.TXT,mail,QQ2CD,QQ1ABC,QQ0XYZ,1993-08-06,711 AMS,AO-13 Bahndaten,1993-08-09,4\r\n"
-            "-,1,1,C.TXT,mail,QQ2CD,QQ1ABC,QQ0XYZ,1993-08-06,711 AMS,AO-13 Bahndaten,1993-08-06,1\r\n"},
+            "(standard input),1,1,C.TXT,mail,QQ2CD,QQ1ABC,QQ0XYZ,1993-08-06,711 AMS,AO-13 Bahndaten,1993-08-06,1\r\n"},
         {"jsonl",
             "{\"catalogue\":\"otto.txt\",\"group\":1,\"disk\":1,\"name\":\"A.TXT\",\"kind\":\"mail\",\"from\":"
             "\"QQ2CD\","
             "\"to\":\"QQ1ABC\",\"route\":\"QQ0XYZ\",\"date\":\"1993-08-06\",\"info\":\"711 AMS\",\"subject\":\"AO-13 "
             "Bahndaten\",\"run_date\":\"1993-08-09\",\"line\":4}\n"
-            "{\"catalogue\":\"-\",\"group\":1,\"disk\":1,\"name\":\"C.TXT\",\"kind\":\"mail\",\"from\":\"QQ2CD\","
+            "{\"catalogue\":\"(standard "
+            "input)\",\"group\":1,\"disk\":1,\"name\":\"C.TXT\",\"kind\":\"mail\",\"from\":\"QQ2CD\","
             "\"to\":\"QQ1ABC\",\"route\":\"QQ0XYZ\",\"date\":\"1993-08-06\",\"info\":\"711 AMS\",\"subject\":\"AO-13 "
             "Bahndaten\",\"run_date\":\"1993-08-06\",\"line\":1}\n"},
     };
@@ -207,8 +211,54 @@ TEST_F(FindCataloguesTest, DuplicatesGroupAcrossCataloguesInEveryFormat)
     // Alone, Otto's two entries stand on one disk, and Anna's on one.
     EXPECT_EQ(Find({"-c", "otto.txt", "--duplicates", "--count"}).output, "0\n");
     EXPECT_EQ(Find({"-c", AnnaName, "--duplicates", "--count"}).output, "0\n");
-    // The same catalogue given twice holds every entry on two disks.
-    EXPECT_EQ(Find({"-c", AnnaName, "-c", AnnaName, "--duplicates", "--count"}).output, "4\n");
+}
+
+TEST_F(FindCataloguesTest, TheSameFileGivenTwiceIsReadOnceWithANote)
+{
+    // However it is spelled: as typed again, by another path, or by a link.
+    ASSERT_EQ(link((directory / "otto.txt").c_str(), (directory / "otto-link.txt").c_str()), 0);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string output;
+        std::string errors;
+    } cases[] = {
+        {{"-c", AnnaName, "-c", AnnaName, "--duplicates", "--count"}, "0\n",
+            std::string("mirvel-find: -c '") + AnnaName + "': the same file as '" + AnnaName + "', read once\n"},
+        {{"-c", "otto.txt", "-c", "./otto.txt", "--duplicates", "--count"}, "0\n",
+            "mirvel-find: -c './otto.txt': the same file as 'otto.txt', read once\n"},
+        {{"-c", "otto.txt", "-c", AnnaName, "-c", "otto-link.txt", "--count", "AO-13"},
+            std::string("otto.txt:3\n") + AnnaName + ":2\n",
+            "mirvel-find: -c 'otto-link.txt': the same file as 'otto.txt', read once\n"},
+        {{"-c", "otto.txt", "-c", "./otto.txt", "--format", "tsv", "--kind", "jas"},
+            "catalogue\tdisk\tname\tkind\tfrom\tto\troute\tdate\tinfo\tsubject\trun_date\tline\n"
+            "otto.txt\t2\tB.TXT\tjas\tQQ1ABC\tALL\t\t1993-08-05\t\tKeplerdaten AO-13\t1993-08-05\t2\n",
+            "mirvel-find: -c './otto.txt': the same file as 'otto.txt', read once\n"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult shown = Find(c.arguments);
+        EXPECT_EQ(shown.output, c.output) << c.arguments[3];
+        EXPECT_EQ(shown.errors, c.errors) << c.arguments[3];
+    }
+    // Two files of the same bytes are two catalogues.
+    WriteBytes(directory / "anna-kopie.txt", Anna);
+    EXPECT_EQ(Find({"-c", AnnaName, "-c", "anna-kopie.txt", "--duplicates", "--count"}).output, "4\n");
+}
+
+TEST_F(FindCataloguesTest, AWordThatNamesAFileIsAWordWithANote)
+{
+    // grep's order: the pattern, then the files.
+    ProcessResult shown = Find({"-c", "otto.txt", AnnaName, "AO-13"});
+    EXPECT_EQ(shown.exit_status, 1);
+    EXPECT_EQ(shown.output, "");
+    EXPECT_EQ(shown.errors,
+        std::string("mirvel-find: the word '") + AnnaName +
+            "' names a file, but is searched for as a word in every entry; to read it as a catalogue, give -c '" +
+            AnnaName + "' (one -c for each catalogue)\n");
+    // A word that names no file, or a directory, goes without a note.
+    std::filesystem::create_directory(directory.path / "AO-13");
+    ProcessResult plain = Find({"-c", "otto.txt", "--count", "AO-13", "Keplerdaten"});
+    EXPECT_EQ(plain.output, "1\n");
+    EXPECT_EQ(plain.errors, "");
 }
 
 TEST_F(FindCataloguesTest, ACatalogueNameWithAControlCharacterIsShownEscaped)
@@ -222,20 +272,21 @@ TEST_F(FindCataloguesTest, ACatalogueNameWithAControlCharacterIsShownEscaped)
         "tab\\x09here.txt\t1\tCLUSTER.TXT\tcluster\t\t\t\t\t\tAO-13 wieder aktiv\t1993-08-06\t2\n");
 }
 
-TEST_F(FindCataloguesTest, CountsGoOverAllCatalogues)
+TEST_F(FindCataloguesTest, CountsAreOneLineForEachCatalogueButOneTotalForDuplicates)
 {
+    const std::string anna = AnnaName + ":";
     const struct {
         std::vector<std::string> arguments;
         std::string output;
         int status;
     } cases[] = {
-        {{"AO-13"}, "5\n", 0},
-        {{"--latest"}, "5\n", 0},
-        {{"--disks"}, "3\n", 0},
+        {{"AO-13"}, std::string("otto.txt:3\nleer.txt:0\n") + anna + "2\n", 0},
+        {{"--latest"}, std::string("otto.txt:3\nleer.txt:0\n") + anna + "2\n", 0},
+        {{"--disks"}, std::string("otto.txt:2\nleer.txt:0\n") + anna + "1\n", 0},
         {{"--duplicates"}, "3\n", 0},
         {{"--duplicates", "--latest"}, "2\n", 0},
-        {{"no-such-word"}, "0\n", 1},
-        {{"--disks", "--kind", "cluster"}, "1\n", 0},
+        {{"no-such-word"}, std::string("otto.txt:0\nleer.txt:0\n") + anna + "0\n", 1},
+        {{"--disks", "--kind", "cluster"}, std::string("otto.txt:0\nleer.txt:0\n") + anna + "1\n", 0},
     };
     for (const auto& c : cases) {
         for (const char* format : {"table", "jsonl"}) {
@@ -247,6 +298,10 @@ TEST_F(FindCataloguesTest, CountsGoOverAllCatalogues)
             EXPECT_EQ(counted.exit_status, c.status) << c.arguments[0];
         }
     }
+    // Standard input named as grep names it.
+    EXPECT_EQ(Find({"-c", "otto.txt", "-c", "-", "--count", "AO-13"}, Anna).output, "otto.txt:3\n(standard input):2\n");
+    // One catalogue: the number alone.
+    EXPECT_EQ(Find({"-c", "otto.txt", "--count", "AO-13"}).output, "3\n");
 }
 
 TEST_F(FindCataloguesTest, OneThatCannotBeReadIsNamedAndTheOthersAnswer)
@@ -262,9 +317,9 @@ TEST_F(FindCataloguesTest, OneThatCannotBeReadIsNamedAndTheOthersAnswer)
             "CATALOGUE  DISK   NAME          KIND     FROM      TO        ROUTE     DATE        SUBJECT\n"
             "otto.txt       2  B.TXT         jas      QQ1ABC    ALL                 1993-08-05  Keplerdaten AO-13\n",
             "mirvel-find: fehlt.txt: No such file or directory\n"},
-        {"a directory, counted", {"-c", "box", "-c", "otto.txt", "--count", "AO-13"}, "3\n",
+        {"a directory, counted", {"-c", "box", "-c", "otto.txt", "--count", "AO-13"}, "otto.txt:3\n",
             "mirvel-find: box: Is a directory\n"},
-        {"a drive without a directory", {"-c", "otto.txt", "-c", "q:\\afu", "--disks", "--count"}, "2\n",
+        {"a drive without a directory", {"-c", "otto.txt", "-c", "q:\\afu", "--disks", "--count"}, "otto.txt:2\n",
             "mirvel-find: -c 'q:\\afu': the drive has no directory (set MIRVEL_DRIVE_Q)\n"},
         {"two missing, for duplicates",
             {"-c", "fehlt.txt", "-c", "otto.txt", "-c", "weg.txt", "-c", AnnaName, "--duplicates", "--latest",
@@ -344,36 +399,43 @@ TEST_F(FindCataloguesTest, OneThatFailsHalfWayGivesNothingToTheDisksOrTheGroups)
         << entries.output.substr(entries.output.size() - 200);
 }
 
-TEST_F(FindCataloguesTest, ACatalogueGivenAThousandTimesIsAThousandCatalogues)
+TEST_F(FindCataloguesTest, TenThousandCataloguesAnswerWholeWithinSixtyFourOpenFiles)
 {
-    // Every mode over the same catalogue a thousand times (where every
-    // entry then stands on a thousand disks), with room for
-    // 256 open files: each catalogue is let go once it is read, and where
-    // all must stay open to be read back (duplicates), the limit is raised
-    // for them as far as the hard limit lets it.
-    struct rlimit limit;
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    // Every mode over 10,000 copies of Otto's catalogue, where every entry
+    // then stands on 10,000 disks, with room for 64 open files: each
+    // catalogue is let go once it is read, and --duplicates opens it again
+    // to read its lines back.
+    constexpr int Copies = 10'000;
     std::vector<std::string> arguments = {
-        "/bin/sh", "-c", "ulimit -S -n 256 && exec \"$0\" \"$@\"", MIRVEL_FIND_EXECUTABLE, "--count"};
-    for (int i = 0; i < 1000; ++i) {
+        "/bin/sh", "-c", "ulimit -S -n 64 && exec \"$0\" \"$@\"", MIRVEL_FIND_EXECUTABLE};
+    for (int i = 0; i < Copies; ++i) {
+        std::string name = "k";
+        name += std::to_string(i);
+        name += ".txt";
+        WriteBytes(directory / name, Otto);
         arguments.push_back("-c");
-        arguments.push_back("otto.txt");
+        arguments.push_back(name);
     }
     const struct {
-        const char* mode;
+        std::vector<std::string> mode;
         std::string output;
-        bool keeps_all_open;
-    } cases[] = {{"AO-13", "3000\n", false}, {"--disks", "2000\n", false}, {"--duplicates", "4000\n", true}};
+    } cases[] = {
+        {{"--duplicates", "--count"}, std::to_string(4 * Copies) + "\n"},
+        {{"--duplicates", "--latest", "--count"}, std::to_string(3 * Copies) + "\n"},
+        {{"--disks", "--format", "jsonl"}, ""},
+    };
     for (const auto& c : cases) {
-        if (c.keeps_all_open && limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1100)
-            continue;
         ProcessOptions options;
         options.arguments = arguments;
-        options.arguments.push_back(c.mode);
+        options.arguments.insert(options.arguments.end(), c.mode.begin(), c.mode.end());
         options.working_directory = directory.path.string();
-        ProcessResult counted = RunProgram(options);
-        EXPECT_EQ(counted.exit_status, 0) << c.mode << ": " << counted.errors;
-        EXPECT_EQ(counted.output, c.output) << c.mode;
+        ProcessResult result = RunProgram(options);
+        EXPECT_EQ(result.exit_status, 0) << c.mode[0] << ": " << result.errors.substr(0, 500);
+        EXPECT_EQ(result.errors, "") << c.mode[0];
+        if (!c.output.empty())
+            EXPECT_EQ(result.output, c.output) << c.mode[0];
+        else
+            EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2 * Copies) << c.mode[0];
     }
 }
 

@@ -129,4 +129,110 @@ TEST(FindChangedCatalogue, RewrittenBetweenThePassesAnswersOrStopsWithAMessage)
     }
 }
 
+// What a query rewritten between its passes gives, the rewrite made as
+// at_open says: at the second pass, or when --duplicates opens the
+// catalogue again to read its lines back.
+ProcessResult RewrittenQuery(const TemporaryDirectory& directory, const std::string& before, const std::string& after,
+    const std::vector<std::string>& query, bool at_open = false)
+{
+    const std::string catalogue = directory / "afu.txt", replacement = directory / "other.txt",
+                      done = directory / "rewritten";
+    WriteBytes(catalogue, before);
+    WriteBytes(replacement, after);
+    std::remove(done.c_str());
+    std::vector<std::string> arguments = {"-c", catalogue};
+    arguments.insert(arguments.end(), query.begin(), query.end());
+    std::vector<std::string> environment = {"LD_PRELOAD=" MIRVEL_REWRITE_BETWEEN_PASSES,
+        "MIRVEL_TEST_REWRITE_FILE=" + catalogue, "MIRVEL_TEST_REWRITE_WITH=" + replacement,
+        "MIRVEL_TEST_REWRITE_DONE=" + done};
+    if (at_open)
+        environment.push_back("MIRVEL_TEST_REWRITE_AT_OPEN=1");
+    ProcessResult result = RunMirvelFind(arguments, "", environment);
+    EXPECT_TRUE(Exists(done)) << query.front() << ": the catalogue was not rewritten";
+    return result;
+}
+
+TEST(FindChangedCatalogue, FoundShorterOrOtherOnTheSecondPassEveryQueryStopsWithStatusTwo)
+{
+    const std::string before = ManyRuns();
+    const struct {
+        const char* name;
+        std::string after;
+    } rewrites[] = {
+        {"cut to a third", before.substr(0, before.size() / 3)},
+        {"empty", ""},
+        {"its closing lines blanked, the same size",
+            [&] {
+                std::string text = before;
+                for (std::size_t at = text.find("-----"); at != std::string::npos; at = text.find("-----", at))
+                    text.replace(at, 5, "     ");
+                return text;
+            }()},
+        {"as many entries as runs, the same size", OtherRunsOfSize(before.size())},
+    };
+    const std::vector<std::vector<std::string>> queries = {
+        {"--latest", "--count", "xyz"},
+        {"--disks"},
+        {"--format", "jsonl"},
+        {"--duplicates", "--format", "csv"},
+        {"--latest", "--format", "tsv"},
+    };
+    TemporaryDirectory directory;
+    for (const auto& rewrite : rewrites) {
+        for (const auto& query : queries) {
+            ProcessResult result = RewrittenQuery(directory, before, rewrite.after, query);
+            std::string context = std::string(rewrite.name) + ": " + query.front() + " " + query.back();
+            EXPECT_EQ(result.exit_status, 2) << context;
+            // Cut short while a window of it is mapped, or found so after.
+            const std::string name = "mirvel-find: " + (directory / "afu.txt");
+            EXPECT_TRUE(result.errors == name + ": changed while it was read\n" ||
+                result.errors == name + ": cut short while it was read\n")
+                << context << ": " << result.errors;
+        }
+    }
+}
+
+// Entries of disks 1 and 2 with the same keys, each line of one length.
+std::string EveryEntryTwice(int entries, const std::string& subject)
+{
+    std::string text;
+    for (unsigned disk : {1u, 2u}) {
+        for (int i = 0; i < entries; ++i)
+            text += Mail(disk, i, subject + std::to_string(1'000'000 + i));
+        text += Closing();
+    }
+    return text;
+}
+
+TEST(FindChangedCatalogue, DuplicatesReadingBackALineWhoseKeyChangedStopWithStatusTwo)
+{
+    if (sizeof(long) < 8)
+        GTEST_SKIP() << "the rewrite at the catalogue's second opening is made on 64-bit targets only";
+    TemporaryDirectory directory;
+    const std::string before = EveryEntryTwice(2000, "abc");
+    const struct {
+        const char* name;
+        std::string after;
+    } rewrites[] = {
+        {"other subjects, the same size", EveryEntryTwice(2000, "xyz")},
+        {"the same lines, moved by one byte", " " + before.substr(0, before.size() - 1)},
+        {"cut short", before.substr(0, before.size() - 100)},
+        {"NUL bytes, the same size", std::string(before.size(), '\0')},
+    };
+    for (const auto& rewrite : rewrites) {
+        for (const std::vector<std::string>& query :
+            {std::vector<std::string> {"--duplicates", "--count"}, {"--duplicates", "--format", "jsonl"}}) {
+            ProcessResult result = RewrittenQuery(directory, before, rewrite.after, query, true);
+            EXPECT_EQ(result.exit_status, 2) << rewrite.name;
+            EXPECT_EQ(result.errors, "mirvel-find: " + (directory / "afu.txt") + ": changed while it was read\n")
+                << rewrite.name;
+            EXPECT_EQ(result.output, "") << rewrite.name;
+        }
+    }
+    // Unchanged, every entry stands in a group of two.
+    ProcessResult unchanged = RewrittenQuery(directory, before, before, {"--duplicates", "--count"}, true);
+    EXPECT_EQ(unchanged.exit_status, 0) << unchanged.errors;
+    EXPECT_EQ(unchanged.output, "4000\n");
+}
+
 } // namespace

@@ -266,6 +266,35 @@ TEST_F(FindEscapesTest, ACatalogueNameThatNeedsEscapesLeadsEachRecord)
     }
 }
 
+TEST_F(FindEscapesTest, ACatalogueNameStandsAsItIsInTsvAndIsPaddedByGlyphsInTheTable)
+{
+    // TSV quotes nothing: a comma or a quote in a name is a byte like any.
+    WriteBytes(catalogue, SixteenBytes + "----- Mo 09.08.93 -----\r\n");
+    const std::string quoted = "a,\"b\".txt", short_name = "\xC3\xBC.txt";
+    WriteBytes(directory / quoted, SixteenBytes + "----- Mo 09.08.93 -----\r\n");
+    WriteBytes(directory / short_name, SixteenBytes + "----- Mo 09.08.93 -----\r\n");
+    const std::string row =
+        "\t7\tSIXTEEN.TXT\tmail\t\xC3\xBC\t\\\t,\t1993-08-08\t1\tsixteen bytes, \"\t1993-08-09\t1\n";
+    auto find = [&](const std::vector<std::string>& arguments) {
+        ProcessOptions options;
+        options.arguments = {MIRVEL_FIND_EXECUTABLE};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.working_directory = directory.path.string();
+        return RunProgram(options).output;
+    };
+    EXPECT_EQ(find({"-c", quoted, "-c", "awkward.txt", "--format", "tsv"}),
+        "catalogue\tdisk\tname\tkind\tfrom\tto\troute\tdate\tinfo\tsubject\trun_date\tline\n" + quoted + row +
+            "awkward.txt" + row);
+    // A name of five glyphs in six bytes beside one of eleven: the column
+    // is eleven glyphs wide, and the short name is padded by six blanks.
+    EXPECT_EQ(find({"-c", short_name, "-c", "awkward.txt"}),
+        "CATALOGUE    DISK   NAME          KIND     FROM      TO        ROUTE     DATE        SUBJECT\n"
+        "\xC3\xBC.txt            7  SIXTEEN.TXT   mail     \xC3\xBC         \\         ,         1993-08-08  "
+        "sixteen bytes, \"\n"
+        "awkward.txt      7  SIXTEEN.TXT   mail     \xC3\xBC         \\         ,         1993-08-08  sixteen bytes, "
+        "\"\n");
+}
+
 // The sizes of the writes to standard output that strace logged.
 std::vector<std::size_t> WriteSizes(const std::string& log)
 {
@@ -293,13 +322,14 @@ TEST_F(FindEscapesTest, IntoAPipeInPiecesThePipeHoldsIntoAFileInLargeBlocks)
         big += AwkwardCatalogue;
     WriteBytes(catalogue, big);
     const std::string log = directory / "strace.log";
-    auto traced = [&](const std::string& format, const std::string& output_path) {
+    auto traced = [&](const std::string& format, const std::string& output_path, int pipe_size = 0) {
         ProcessOptions options;
         options.arguments = {"/usr/bin/strace", "-qq", "-s", "0", "-e", "trace=write,fcntl", "-o", log,
             MIRVEL_FIND_EXECUTABLE, "-c", catalogue, "--format", format};
         // The leak checker cannot work under strace.
         options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
         options.output_path = output_path;
+        options.output_pipe_size = pipe_size;
         ProcessResult result = RunProgram(options);
         EXPECT_EQ(result.exit_status, 0) << result.errors;
         return result;
@@ -316,6 +346,17 @@ TEST_F(FindEscapesTest, IntoAPipeInPiecesThePipeHoldsIntoAFileInLargeBlocks)
         ASSERT_GT(piped_writes.size(), 4u) << format;
         for (std::size_t size : piped_writes)
             EXPECT_LE(size, pipe_size) << format;
+
+        // A pipe made smaller than usual gets writes no larger than it, and
+        // the same answer.
+        for (int small : {4096, 16384}) {
+            ProcessResult small_piped = traced(format, "", small);
+            std::vector<std::size_t> small_writes = WriteSizes(ReadBytes(log));
+            ASSERT_GT(small_writes.size(), 4u) << format;
+            for (std::size_t size : small_writes)
+                EXPECT_LE(size, static_cast<std::size_t>(small)) << format << ", a pipe of " << small;
+            EXPECT_EQ(small_piped.output, piped.output) << format << ", a pipe of " << small;
+        }
 
         traced(format, file);
         std::vector<std::size_t> file_writes = WriteSizes(ReadBytes(log));

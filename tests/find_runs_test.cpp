@@ -68,6 +68,36 @@ TEST(FindRuns, StoppedRunsLatestRunsAndDisks)
             Mail(12, "A.TXT", "eins") + Mail(12, "B.TXT", "zwei") + Closing("05.08.93") + Mail(12, "A.TXT", "eins") +
                 Mail(12, "C.TXT", "drei") + Closing("06.08.93"),
             {"eins"}, "12 A.TXT 1993-08-06 4\n", "12\t2\t1\t1993-08-06\t1\t0\t0\n"},
+        {"a disk catalogued in parts, its root and then a directory: both count",
+            Mail(12, "A.TXT") + Mail(12, "B.TXT") + Closing("05.08.93") + Mail(12, "M1.TXT") + Mail(12, "M2.TXT") +
+                Closing("06.08.93"),
+            {}, "12 A.TXT 1993-08-05 1\n12 B.TXT 1993-08-05 2\n12 M1.TXT 1993-08-06 4\n12 M2.TXT 1993-08-06 5\n",
+            "12\t2\t4\t1993-08-06\t4\t0\t0\n"},
+        {"a later re-scan of the root replaces only the root's run",
+            Mail(12, "A.TXT") + Mail(12, "B.TXT") + Closing("05.08.93") + Mail(12, "M1.TXT") + Closing("06.08.93") +
+                Mail(12, "A.TXT") + Mail(12, "B.TXT") + Mail(12, "C.TXT") + Closing("07.08.93"),
+            {}, "12 M1.TXT 1993-08-06 4\n12 A.TXT 1993-08-07 6\n12 B.TXT 1993-08-07 7\n12 C.TXT 1993-08-07 8\n",
+            "12\t3\t4\t1993-08-07\t4\t0\t0\n"},
+        {"a run replaced stays replaced when its re-scan is replaced in turn",
+            Mail(12, "A.TXT") + Mail(12, "B.TXT") + Closing("05.08.93") + Mail(12, "B.TXT") + Mail(12, "C.TXT") +
+                Closing("06.08.93") + Mail(12, "C.TXT") + Mail(12, "D.TXT") + Closing("07.08.93"),
+            {}, "12 C.TXT 1993-08-07 7\n12 D.TXT 1993-08-07 8\n", "12\t3\t2\t1993-08-07\t2\t0\t0\n"},
+        {"one shared name is a re-scan: the names are compared byte for byte",
+            Mail(12, "A.TXT") + Mail(12, "B.TXT") + Closing("05.08.93") + Mail(12, "a.txt") + Mail(12, "B.TXT") +
+                Closing("06.08.93"),
+            {}, "12 a.txt 1993-08-06 4\n12 B.TXT 1993-08-06 5\n", "12\t2\t2\t1993-08-06\t2\t0\t0\n"},
+        {"a stopped run between parts counts for nothing and replaces nothing",
+            Mail(12, "A.TXT") + Closing("05.08.93") + Mail(12, "A.TXT") + Mail(12, "M1.TXT") + Mail(13, "X.TXT") +
+                Closing("06.08.93") + Mail(12, "M2.TXT") + Closing("07.08.93"),
+            {}, "12 A.TXT 1993-08-05 1\n13 X.TXT 1993-08-06 5\n12 M2.TXT 1993-08-07 7\n",
+            "12\t3\t2\t1993-08-07\t2\t0\t0\n13\t1\t1\t1993-08-06\t1\t0\t0\n"},
+        {"parts of two disks by turns, each disk its own",
+            Mail(12, "A.TXT") + Closing("05.08.93") + Mail(13, "A.TXT") + Closing("05.08.93") + Mail(12, "M.TXT") +
+                Closing("06.08.93") + Mail(13, "A.TXT") + Closing("06.08.93"),
+            {}, "12 A.TXT 1993-08-05 1\n12 M.TXT 1993-08-06 5\n13 A.TXT 1993-08-06 7\n",
+            "12\t2\t2\t1993-08-06\t2\t0\t0\n13\t2\t1\t1993-08-06\t1\t0\t0\n"},
+        {"a five-digit disk in parts", Mail(12345, "A.TXT") + Closing() + Mail(12345, "M.TXT") + Closing("06.08.93"),
+            {}, "12345 A.TXT 1993-08-05 1\n12345 M.TXT 1993-08-06 3\n", "12345\t2\t2\t1993-08-06\t2\t0\t0\n"},
         {"--disks with a condition only an older run meets: no row",
             Mail(12, "A.TXT", "eins") + Mail(12, "B.TXT", "zwei") + Closing("05.08.93") + Mail(12, "A.TXT", "eins") +
                 Closing("06.08.93"),

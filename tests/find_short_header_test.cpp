@@ -48,10 +48,16 @@ TEST_F(FindShortHeaderTest, SubjectFindsWhatThePlainWordFindsAfterEveryHeaderLen
         EXPECT_EQ(find({"--subject", text}), find({text})) << text;
         EXPECT_NE(find({"--subject", text}), "") << text;
     }
-    // The sender and the date of a full header are not its subject; a
-    // shorter header's may be, since its subject stands among them.
-    EXPECT_EQ(find({"--subject", "QQ2CD"}), "SENDER.TXT DATE.TXT");
-    EXPECT_EQ(find({"--subject", "06.08.93"}), "DATE.TXT");
+    // The sender and the date of a header that holds its date are not its
+    // subject; a shorter header's sender may be, since its subject stands
+    // among them.
+    EXPECT_EQ(find({"--subject", "QQ2CD"}), "SENDER.TXT");
+    EXPECT_EQ(find({"--subject", "06.08.93"}), "");
+    // The subject shown after a header that ends in its date begins right
+    // after the date, and there is no info field.
+    std::vector<std::string> arguments = {"-c", catalogue, "--format", "tsv", "--name", "DATE.TXT"};
+    EXPECT_EQ(TsvColumns(RunMirvelFind(arguments).output, {"date", "info", "subject"}),
+        "1993-08-06  Bahndaten fuer August\n");
 }
 
 } // namespace

@@ -168,10 +168,18 @@ def read_entry(line):
         entry["info"] = trimmed(cols(line, 53, 59, shift))
         entry["subject"] = line[59 + shift :]
         # After a short header the subject moves left, down to column 37;
-        # only a date in its place with a blank after it rules that out.
+        # a date in its place rules that out: with a blank after it the
+        # subject is looked for from column 53, and without one the header
+        # ended in its date and the subject is column 52 on, with no info.
         date = cols(line, 44, 51, shift)
-        date_in_place = re.fullmatch(rb"\d\d\.\d\d\.\d\d", date) and line[51 + shift : 52 + shift] == b" "
-        entry["subject_search"] = line[(52 if date_in_place else 36) + shift :]
+        after_date = line[51 + shift : 52 + shift]
+        date_in_place = re.fullmatch(rb"\d\d\.\d\d\.\d\d", date) and after_date != b""
+        if date_in_place and after_date != b" ":
+            entry["info"] = b""
+            entry["subject"] = line[51 + shift :]
+            entry["subject_search"] = entry["subject"]
+        else:
+            entry["subject_search"] = line[(52 if date_in_place else 36) + shift :]
         return entry
     # Cannot be split: everything from column 19 on is the subject.
     entry["subject"] = line[18 + shift :]

@@ -160,9 +160,16 @@ def read_catalogue(data, offset=0):
     return entries, runs, others, first_other
 
 
+def name_column(entry):
+    """The NAME column as it stands, byte for byte."""
+    shift = 1 if entry["disk"] >= 10000 else 0
+    return entry["line_text"][5 + shift : 17 + shift]
+
+
 def latest_runs(runs):
-    """For each disk the index of its latest run: the last finished one,
-    else its last."""
+    """For each disk its latest run (the last finished one, else its last),
+    and the set of its latest runs: that one, and every finished run that
+    shares no name with a later finished run of its disk."""
     latest = {}
     finished = {}
     for index, run in enumerate(runs):
@@ -170,7 +177,18 @@ def latest_runs(runs):
         if run["finished"]:
             finished[run["disk"]] = index
     latest.update(finished)
-    return latest
+    counting = {disk: {index} for disk, index in latest.items()}
+    names = [{name_column(e) for e in run["entries"]} for run in runs]
+    for index, run in enumerate(runs):
+        if not run["finished"]:
+            continue
+        rescanned = any(
+            later["finished"] and later["disk"] == run["disk"] and names[index] & names[index + 1 + offset]
+            for offset, later in enumerate(runs[index + 1 :])
+        )
+        if not rescanned:
+            counting[run["disk"]].add(index)
+    return latest, counting
 
 
 # ---------------------------------------------------------------- matching
@@ -208,9 +226,9 @@ def entry_date(entry):
     return parse_short_date(entry["date_text"]) if len(entry["date_text"]) == 8 else None
 
 
-def meets(entry, query, latest, runs):
+def meets(entry, query, counting, runs):
     q = query
-    if q.get("latest") and latest[entry["disk"]] != entry["run"]:
+    if q.get("latest") and entry["run"] not in counting[entry["disk"]]:
         return False
     line = fold(entry["line_text"])
     for word in q.get("words", []):
@@ -284,12 +302,12 @@ def answer(data, query, offset=0):
     if query.get("error"):
         return [], 2
     entries, runs, _, _ = read_catalogue(data, offset)
-    latest = latest_runs(runs)
-    chosen = [e for e in entries if meets(e, query, latest, runs)]
+    latest, counting = latest_runs(runs)
+    chosen = [e for e in entries if meets(e, query, counting, runs)]
     if query.get("disks"):
         rows = {}
         for entry in chosen:
-            if latest[entry["disk"]] != entry["run"]:
+            if entry["run"] not in counting[entry["disk"]]:
                 continue
             row = rows.setdefault(
                 entry["disk"],
@@ -297,7 +315,7 @@ def answer(data, query, offset=0):
                     "disk": entry["disk"],
                     "runs": sum(1 for r in runs if r["disk"] == entry["disk"]),
                     "entries": 0,
-                    "run_date": iso(runs[entry["run"]]["date"]),
+                    "run_date": iso(runs[latest[entry["disk"]]]["date"]),
                     "mail": 0,
                     "jas": 0,
                     "cluster": 0,

@@ -4,7 +4,12 @@
 // "cp other catalogue" does (truncated, then written), with the bytes of
 // MIRVEL_TEST_REWRITE_WITH. MIRVEL_TEST_REWRITE_FILE names the catalogue;
 // MIRVEL_TEST_REWRITE_DONE, when set, names a file made once it happened.
+// With MIRVEL_TEST_REWRITE_AT_OPEN set, the rewrite waits instead for the
+// second time the catalogue is opened by its path (opened again to read
+// its lines back, after the passes).
+#include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -20,11 +25,29 @@ using MapCall = void* (*)(void*, size_t, int, int, int, off_t);
 // 32-bit target built with 64-bit file offsets calls mmap64 (the header
 // names the function so), and this definition of mmap becomes that one.
 MapCall real_mmap = nullptr;
+// The rewrite at the second opening hooks open, and open64 beside it, on
+// 64-bit targets only: where a 32-bit target's open is open64, hooking it
+// breaks the program's start under qemu-user.
+#if defined(__LP64__)
+#define MIRVEL_HOOKS_OPEN 1
+#else
+#define MIRVEL_HOOKS_OPEN 0
+#endif
+using OpenCall = int (*)(const char*, int, ...);
+OpenCall real_open = nullptr;
+OpenCall real_open64 = nullptr;
+bool rewriting = false; // the rewrite's own opens are not counted
 
 __attribute__((constructor)) void FindRealMmap()
 {
     real_mmap = reinterpret_cast<MapCall>(dlsym(RTLD_NEXT, sizeof(off_t) > sizeof(long) ? "mmap64" : "mmap"));
+    if (MIRVEL_HOOKS_OPEN) {
+        real_open = reinterpret_cast<OpenCall>(dlsym(RTLD_NEXT, "open"));
+        real_open64 = reinterpret_cast<OpenCall>(dlsym(RTLD_NEXT, "open64"));
+    }
 }
+
+bool RewritesAtOpen() { return getenv("MIRVEL_TEST_REWRITE_AT_OPEN") != nullptr; }
 
 bool IsCatalogue(int fd, const char* path)
 {
@@ -35,6 +58,7 @@ bool IsCatalogue(int fd, const char* path)
 
 void Rewrite(const char* path, const char* with)
 {
+    rewriting = true;
     int from = open(with, O_RDONLY | O_CLOEXEC);
     int to = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
     char buffer[1 << 16];
@@ -47,6 +71,18 @@ void Rewrite(const char* path, const char* with)
     close(to);
     if (const char* done = getenv("MIRVEL_TEST_REWRITE_DONE"))
         close(open(done, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    rewriting = false;
+}
+
+// Before the catalogue is opened a second time by its path.
+[[maybe_unused]] void RewriteAtOpen(const char* opened)
+{
+    static int opens = 0;
+    const char* path = getenv("MIRVEL_TEST_REWRITE_FILE");
+    const char* with = getenv("MIRVEL_TEST_REWRITE_WITH");
+    if (!rewriting && RewritesAtOpen() && path != nullptr && with != nullptr && opened != nullptr &&
+        std::strcmp(opened, path) == 0 && ++opens == 2)
+        Rewrite(path, with);
 }
 
 } // namespace
@@ -56,7 +92,8 @@ extern "C" void* mmap(void* address, size_t length, int protection, int flags, i
     static int starts_mapped = 0;
     const char* path = getenv("MIRVEL_TEST_REWRITE_FILE");
     const char* with = getenv("MIRVEL_TEST_REWRITE_WITH");
-    if (fd >= 0 && offset == 0 && path != nullptr && with != nullptr && IsCatalogue(fd, path) && ++starts_mapped == 2)
+    if (!RewritesAtOpen() && fd >= 0 && offset == 0 && path != nullptr && with != nullptr && IsCatalogue(fd, path) &&
+        ++starts_mapped == 2)
         Rewrite(path, with);
     if (real_mmap != nullptr)
         return real_mmap(address, length, protection, flags, fd, offset);
@@ -68,3 +105,27 @@ extern "C" void* mmap(void* address, size_t length, int protection, int flags, i
         syscall(SYS_mmap2, address, length, protection, flags, fd, static_cast<long>(offset / 4096)));
 #endif
 }
+
+#if MIRVEL_HOOKS_OPEN
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start(rest, flags);
+    mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+    va_end(rest);
+    RewriteAtOpen(path);
+    return real_open != nullptr ? real_open(path, flags, mode)
+                                : static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start(rest, flags);
+    mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+    va_end(rest);
+    RewriteAtOpen(path);
+    return real_open64 != nullptr ? real_open64(path, flags, mode)
+                                  : static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+#endif

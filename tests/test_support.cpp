@@ -150,6 +150,8 @@ ProcessResult RunProgram(const ProcessOptions& options)
     int input_pipe[2], output_pipe[2], error_pipe[2];
     if (pipe(input_pipe) != 0 || pipe(output_pipe) != 0 || pipe(error_pipe) != 0)
         throw std::runtime_error("pipe failed");
+    if (options.output_pipe_size > 0 && fcntl(output_pipe[1], F_SETPIPE_SZ, options.output_pipe_size) < 0)
+        throw std::runtime_error("F_SETPIPE_SZ failed");
 
     // The sanitizer runtime must tolerate a preload (the pinned clock).
     std::vector<std::string> environment = {

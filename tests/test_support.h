@@ -65,6 +65,7 @@ struct ProcessOptions {
     // the whole group (to a program run under strace, say).
     bool signal_group = false;
     bool keep_descriptor_3 = false; // pass the test's descriptor 3 on
+    int output_pipe_size = 0;       // the output pipe's size set so (F_SETPIPE_SZ), or as it comes
 };
 
 // What this build's programs run under when they are built for another

@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "find/find_failure.h"
@@ -52,18 +53,38 @@ struct Reading {
     std::vector<Others> others; // said at the end
 };
 
+// A file given twice, however it is spelled, is read once, where it first
+// stands.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity& file) const
+    {
+        return std::hash<std::uint64_t> {}(file.device * 0x9E3779B97F4A7C15u ^ file.inode);
+    }
+};
+
 // Each catalogue in turn into sink: opened, its runs learnt where the
 // query needs them, and its entries read. One that cannot be opened or
 // read is named on standard error at once and dropped from the sink; the
 // others still answer. Where kept is given, it receives the reader of
-// every catalogue that began (closed where it failed), in turn; otherwise
-// each is closed once it is read. What the sink has left is shown at the
-// end; how many entries or disks it showed.
+// every catalogue that began (its file let go, to be opened again when its
+// lines are read back), in turn; otherwise each is closed once it is read.
+// With counts_each, each catalogue's count is shown once it is read, as
+// NAME:COUNT. What the sink has left is shown at the end; how many
+// entries or disks it showed.
 template <typename Sink>
-std::size_t ReadCatalogues(const FindSettings& settings, Sink& sink, Reading& reading, CatalogueLines* kept)
+std::size_t ReadCatalogues(
+    const FindSettings& settings, Sink& sink, Reading& reading, CatalogueLines* kept, Output* counts_each)
 {
     const bool needs_runs = NeedsRuns(settings);
+    const bool latest_runs = NeedsLatestRuns(settings);
     const EntryTaker take = [&](const MatchedEntry& entry) { TakeEntry(sink, entry); };
+    std::unordered_map<FileIdentity, std::string_view, FileIdentityHash> read_before;
     for (const CatalogueSource& source : settings.catalogues) {
         CatalogueReader reader;
         OtherLines others;
@@ -72,15 +93,25 @@ std::size_t ReadCatalogues(const FindSettings& settings, Sink& sink, Reading& re
             if (!source.problem.empty())
                 StopReadingCatalogue(source.problem);
             reader = OpenCatalogue(source.path, needs_runs);
+            auto [first, new_file] = read_before.try_emplace({reader.device, reader.inode}, source.given);
+            if (!new_file) {
+                fmt::print(
+                    stderr, "mirvel-find: -c '{}': the same file as '{}', read once\n", source.given, first->second);
+                CloseCatalogue(reader);
+                continue;
+            }
             std::optional<CatalogueRuns> runs;
             if (needs_runs)
-                runs = LearnRuns(reader);
+                runs = LearnRuns(reader, latest_runs);
             const CatalogueRuns* known_runs = runs ? &*runs : nullptr;
+            const std::size_t shown_before = ShownSoFar(sink);
             BeginCatalogue(sink, source.given, known_runs);
             begun = true;
             ReadEntries(reader, settings, known_runs, take, others);
             EndCatalogue(sink, known_runs);
             reading.any_read = true;
+            if (counts_each != nullptr)
+                counts_each->buffer += fmt::format("{}:{}\n", source.given, ShownSoFar(sink) - shown_before);
             if (others.count > 0)
                 reading.others.push_back({reader.name, others});
         } catch (const FindFailure& failure) {
@@ -92,10 +123,15 @@ std::size_t ReadCatalogues(const FindSettings& settings, Sink& sink, Reading& re
             if (begun)
                 DropCatalogue(sink);
         }
-        if (kept != nullptr && begun)
+        if (kept != nullptr && begun) {
+            // Never more files open than the limit allows, however many
+            // catalogues there are: each is opened again to be read back.
+            if (reader.owns_handle)
+                CloseCatalogue(reader);
             kept->readers.push_back(std::move(reader));
-        else
+        } else {
             CloseCatalogue(reader);
+        }
     }
     return FinishSink(sink);
 }
@@ -123,6 +159,10 @@ int Run(int argc, char** argv)
 
     Reading reading;
     std::size_t shown = 0;
+    // With several catalogues, --count counts each, as grep -c counts each
+    // file; the groups of --duplicates span them, so it counts them all.
+    const bool counts_each = settings.count && settings.catalogues.size() > 1 && settings.mode != FindMode::Duplicates;
+    Output* count_output = counts_each ? &output : nullptr;
     TextShower shower;
     shower.settings = settings.show;
     shower.jsonl = settings.format == OutputFormat::Jsonl;
@@ -131,31 +171,30 @@ int Run(int argc, char** argv)
         EntriesSink sink {.output = output, .printer = printer};
         if (settings.show.wanted)
             sink.shower = &shower;
-        shown = ReadCatalogues(settings, sink, reading, nullptr);
+        shown = ReadCatalogues(settings, sink, reading, nullptr, count_output);
         break;
     }
     case FindMode::Disks: {
         DisksSink sink {.output = output, .printer = printer};
-        shown = ReadCatalogues(settings, sink, reading, nullptr);
+        shown = ReadCatalogues(settings, sink, reading, nullptr, count_output);
         break;
     }
     case FindMode::Duplicates: {
         // The groups span the catalogues: each is read back at the end.
         CatalogueLines lines;
-        AllowOpenCatalogues(settings.catalogues.size());
         DuplicatesSink sink {.output = output,
             .printer = printer,
             .read_line = [&](std::size_t catalogue, std::uint64_t offset, std::string& buffer) {
                 return LineBack(lines, catalogue, offset, buffer);
             }};
-        shown = ReadCatalogues(settings, sink, reading, &lines);
+        shown = ReadCatalogues(settings, sink, reading, &lines, nullptr);
         break;
     }
     }
 
     // The number of what would have been shown: entries, or disks. Where no
     // catalogue could be read there is none.
-    if (settings.count && reading.any_read)
+    if (settings.count && !counts_each && reading.any_read)
         output.buffer += fmt::format("{}\n", shown);
     FlushOutput(output);
     for (const Reading::Others& others : reading.others)

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fmt/format.h>
 #include <map>
 #include <memory>
@@ -226,6 +227,8 @@ std::vector<CatalogueSource> CataloguesOf(const std::vector<std::string>& typed)
                 BadValue("-c", dos_path, "standard input can be read only once");
             standard_input = true;
             source.path = dos_path;
+            // As grep names it among files.
+            source.given = "(standard input)";
         } else {
             std::string drive_variable;
             source.path = HostPathOf(dos_path, drive_variable);
@@ -236,6 +239,22 @@ std::vector<CatalogueSource> CataloguesOf(const std::vector<std::string>& typed)
         sources.push_back(std::move(source));
     }
     return sources;
+}
+
+// grep's users type the files after the pattern: a word that names a file
+// is still a word that every entry must hold, but a note says how to ask
+// that file instead.
+void NoteWordsNamingFiles(const std::vector<std::string>& words, std::vector<std::string>& notes)
+{
+    for (const std::string& word : words) {
+        std::error_code error;
+        std::filesystem::file_status status = std::filesystem::status(word, error);
+        if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
+            continue;
+        notes.push_back(fmt::format("the word '{}' names a file, but is searched for as a word in every entry; "
+                                    "to read it as a catalogue, give -c '{}' (one -c for each catalogue)",
+            Shown(word), Shown(word)));
+    }
 }
 
 // A catalogue holds the first 12 characters of a name, as mirvel cut it:
@@ -334,8 +353,10 @@ CommandLine ReadCommandLine(int argc, char** argv)
     app.add_option("WORD", words, "a word that occurs somewhere in the entry line")->type_name("");
     app.add_option("-c,--catalogue", catalogues,
            "a catalogue, as mirvel's /D takes it (default d:\\afu through MIRVEL_DRIVE_D; - reads standard input); "
-           "given more than once, the query asks each of them in turn")
+           "may be repeated, one catalogue each (-c a.txt -c b.txt): the query asks each of them in turn")
         ->type_name("FILE")
+        // One catalogue for each -c, however often it is given.
+        ->option_text(" FILE")
         ->allow_extra_args(false);
     auto* from_option =
         app.add_option("--from", from, "the sender, the whole field; * and ? are wildcards")->type_name("CALL");
@@ -358,11 +379,15 @@ CommandLine ReadCommandLine(int argc, char** argv)
     auto* since_option =
         app.add_option("--since", since, "entries dated on or after DATE (YYYY-MM-DD or dd.mm.yy)")->type_name("DATE");
     auto* until_option = app.add_option("--until", until, "entries dated on or before DATE")->type_name("DATE");
-    app.add_flag("--latest", settings.latest, "only the latest run of each disk counts: its last finished run");
+    app.add_flag("--latest", settings.latest,
+        "only the latest runs of each disk count: its last finished run, and each earlier finished run that shares "
+        "no entry name with a later one (a part of the disk, such as a directory catalogued on its own)");
     app.add_flag("--disks", disks, "one line per disk instead of entries");
     app.add_flag("--duplicates", duplicates,
         "entries with the same kind, sender, addressee, date and subject on more than one disk");
-    app.add_flag("--count", settings.count, "print only the number of what would be shown");
+    app.add_flag("--count", settings.count,
+        "print only the number of what would be shown; with several catalogues one line NAME:COUNT for each "
+        "(with --duplicates, whose groups span them, one total)");
     const std::map<std::string, OutputFormat> formats = {{"table", OutputFormat::Table}, {"tsv", OutputFormat::Tsv},
         {"csv", OutputFormat::Csv}, {"jsonl", OutputFormat::Jsonl}};
     AddChoice(app, "--format", format, formats, "table (default), tsv, csv or jsonl", "FORMAT");
@@ -395,6 +420,7 @@ CommandLine ReadCommandLine(int argc, char** argv)
     }
     for (const std::string& word : words)
         query.words.push_back(QueryText("WORD", word));
+    NoteWordsNamingFiles(words, command_line.notes);
     SetQueryText(query.from, "--from", from_option, from);
     SetQueryText(query.to, "--to", to_option, to);
     SetQueryText(query.route, "--route", route_option, route);

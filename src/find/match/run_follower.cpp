@@ -110,21 +110,27 @@ bool FollowEntry(RunFollower& follower, std::string_view line, unsigned disk, st
     if (follower.splitter.runs != begun) {
         follower.latest = IsLatestRun(*follower.runs, disk, entry);
         follower.disk = disk;
+        follower.start = entry;
         follower.date.reset();
     }
     return follower.latest;
 }
 
-void FollowClosingLine(RunFollower& follower) { EndRuns(follower.splitter); }
+void FollowClosingLine(RunFollower& follower)
+{
+    ++follower.closings;
+    EndRuns(follower.splitter);
+}
 
 CalendarDate RunDateOfEntry(RunFollower& follower)
 {
     if (!follower.dates || follower.splitter.runs == 0)
         return {};
     if (!follower.date) {
-        // A latest run's date the first pass learnt already.
+        // A latest run's date the first pass learnt already; a part of a
+        // disk is read ahead for like any other run.
         auto disk = follower.runs->disks.find(follower.disk);
-        if (follower.latest && disk != follower.runs->disks.end())
+        if (follower.latest && disk != follower.runs->disks.end() && disk->second.latest_start == follower.start)
             follower.date = disk->second.latest_date;
         else
             follower.date =

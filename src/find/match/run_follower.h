@@ -47,10 +47,12 @@ struct RunFollower {
     const CatalogueRuns* runs = nullptr;
     RunSplitter splitter;
     std::uint64_t entries = 0;  // entry lines so far
+    std::uint64_t closings = 0; // closing lines so far
     std::uint64_t line_end = 0; // where the entry followed last ends, before its line end
     // Of the run of the entry followed last:
     bool latest = false;
     unsigned disk = 0;
+    std::uint64_t start = 0; // the entry lines before its first
     std::optional<CalendarDate> date;
     std::optional<RunDates> dates; // only where run dates are shown
 };

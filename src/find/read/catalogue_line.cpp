@@ -169,15 +169,16 @@ void SplitJas(const EntryLine& entry, int marker_column, EntryFields& fields)
 }
 
 // Where --subject looks in a mail entry: after the date and the blank
-// after it where they stand in their place, else from the sender's column
-// on, where a header shorter than 36 characters may have moved its
-// subject.
+// after it where they stand in their place; right after the date where a
+// header that ended in its date had its subject written from there on;
+// else from the sender's column on, where a header shorter than 36
+// characters may have moved its subject.
 int MailSubjectStart(const EntryLine& entry)
 {
     std::size_t blank = entry.Index(layout::MailBlankAfterDate);
-    bool date_in_place = HasShortDateShape(entry.Slice(layout::MailDateColumns)) && blank < entry.line.size() &&
-        entry.line[blank] == ' ';
-    return date_in_place ? layout::MailSubjectEarliest : layout::MailShortSubjectEarliest;
+    if (!HasShortDateShape(entry.Slice(layout::MailDateColumns)) || blank >= entry.line.size())
+        return layout::MailShortSubjectEarliest;
+    return entry.line[blank] == ' ' ? layout::MailSubjectEarliest : layout::MailBlankAfterDate;
 }
 
 } // namespace
@@ -247,6 +248,9 @@ EntryFields ParseEntry(std::string_view line)
         // Every field given, in the order of the record: nothing is
         // cleared first on the most common kind of line.
         std::string_view date = entry.Slice(layout::MailDateColumns);
+        const int subject_start = MailSubjectStart(entry);
+        // The subject right after the date: the header had no info field.
+        const bool subject_after_date = subject_start == layout::MailBlankAfterDate;
         return {.disk = disk,
             .kind = EntryKind::Mail,
             .name = name,
@@ -255,9 +259,10 @@ EntryFields ParseEntry(std::string_view line)
             .route = TrimBlanks(entry.Slice(layout::MailRouteColumns)),
             .date = date,
             .day = ParseShortDate(date),
-            .info = TrimBlanks(entry.Slice(layout::MailInfoColumns)),
-            .subject = TrimBlanks(entry.Slice(layout::SubjectColumns)),
-            .subject_area = entry.Slice({MailSubjectStart(entry), 0})};
+            .info = subject_after_date ? std::string_view() : TrimBlanks(entry.Slice(layout::MailInfoColumns)),
+            .subject = TrimBlanks(
+                entry.Slice(subject_after_date ? layout::Columns {subject_start, 0} : layout::SubjectColumns)),
+            .subject_area = entry.Slice({subject_start, 0})};
     }
     // A line that fits no layout: nothing of it is lost.
     EntryFields fields;

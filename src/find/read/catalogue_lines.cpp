@@ -15,9 +15,14 @@ std::string_view LineBack(CatalogueLines& lines, std::size_t catalogue, std::uin
         std::erase(holding, catalogue);
         holding.push_back(catalogue);
         if (holding.size() > CataloguesHoldingLines) {
-            LetHeldLinesGo(lines.readers[holding.front()]);
+            CatalogueReader& least_lately = lines.readers[holding.front()];
+            LetHeldLinesGo(least_lately);
+            if (least_lately.owns_handle)
+                CloseCatalogue(least_lately);
             holding.erase(holding.begin());
         }
     }
-    return LineAt(lines.readers[catalogue], offset, buffer);
+    CatalogueReader& reader = lines.readers[catalogue];
+    ReopenCatalogue(reader);
+    return LineAt(reader, offset, buffer);
 }

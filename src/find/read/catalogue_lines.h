@@ -1,8 +1,9 @@
 // The lines of catalogues that have been read, read back by offset: the
 // line source of the duplicates, whose groups span the catalogues. Each
 // catalogue is read back through its blocks held for reading back; only
-// the catalogues used most lately keep theirs, so that memory does not
-// grow with the number of catalogues.
+// the catalogues used most lately keep theirs, and their files open, so
+// that neither memory nor open files grow with the number of catalogues.
+// A catalogue let go is opened again when it is next read back.
 #pragma once
 
 #include <cstdint>

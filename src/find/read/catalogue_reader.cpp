@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -257,6 +256,8 @@ void Measure(CatalogueReader& reader, bool standard_input)
         StopWithError(reader, errno);
     if (S_ISDIR(status.st_mode))
         StopWithError(reader, EISDIR);
+    reader.device = static_cast<std::uint64_t>(status.st_dev);
+    reader.inode = static_cast<std::uint64_t>(status.st_ino);
     reader.regular = S_ISREG(status.st_mode);
     if (reader.regular) {
         // A standard input that is a file keeps its offset: the text starts
@@ -367,15 +368,22 @@ TextBlock LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t siz
     return *first;
 }
 
-void AllowOpenCatalogues(std::size_t count)
+void ReopenCatalogue(CatalogueReader& reader)
 {
-    // Beside the catalogues: the standard streams, and a few to spare.
-    const rlim_t wanted = static_cast<rlim_t>(count) + 16;
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted)
+    if (reader.handle >= 0 || !reader.regular)
         return;
-    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
-    setrlimit(RLIMIT_NOFILE, &limit);
+    int handle = Retried([&] { return open(reader.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+    if (handle < 0)
+        StopFind(fmt::format("{}: changed while it was read ({})", reader.name, std::strerror(errno)));
+    struct stat status;
+    if (fstat(handle, &status) != 0 || static_cast<std::uint64_t>(status.st_dev) != reader.device ||
+        static_cast<std::uint64_t>(status.st_ino) != reader.inode ||
+        static_cast<std::uint64_t>(status.st_size) < reader.end) {
+        close(handle);
+        StopFind(fmt::format("{}: changed while it was read", reader.name));
+    }
+    reader.handle = handle;
+    reader.owns_handle = true;
 }
 
 void CloseCatalogue(CatalogueReader& reader)

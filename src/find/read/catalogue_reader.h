@@ -18,6 +18,9 @@ struct CatalogueReader {
     std::string name; // for messages: the path, or "standard input"
     int handle = -1;
     bool owns_handle = false; // opened here, not standard input
+    // Which file it is, however it was named.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     // A regular file is read by offset, any number of times, between start
     // (standard input's offset when it came) and end (where the text ended
     // when it was measured).
@@ -83,9 +86,11 @@ std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::stri
 // reads its own.
 void LetHeldLinesGo(CatalogueReader& reader);
 
-// Where count catalogues are to stay open at once: the limit of open files
-// is raised that far, as far as the system lets it.
-void AllowOpenCatalogues(std::size_t count);
+// Opens a regular file's catalogue again, by its path, after it was let
+// go, to read lines back: it must be the same file, no shorter than the
+// text read, or the query ends with status 2 ("changed while it was read").
+// A catalogue still open, or whose lines were kept, needs nothing.
+void ReopenCatalogue(CatalogueReader& reader);
 
 // Lets the catalogue's file go; standard input stays open.
 void CloseCatalogue(CatalogueReader& reader);

@@ -1,5 +1,7 @@
 #include "find/read/catalogue_runs.h"
 
+#include <algorithm>
+
 namespace {
 
 // A run whose end is known: stopped (neither finished nor dated), finished
@@ -14,6 +16,7 @@ void TakeRun(CatalogueRuns& learnt, unsigned disk, std::uint64_t start, bool fin
         runs.latest_date = finished && IsRealDate(date) ? date : CalendarDate {};
     }
     runs.finished_seen = runs.finished_seen || finished;
+    runs.finished += finished ? 1 : 0;
 }
 
 } // namespace
@@ -48,6 +51,7 @@ void LearnClosingLine(RunLearner& learner, const CalendarDate& date)
     if (learner.open)
         TakeRun(learner.learnt, learner.open_disk, learner.open_start, true, date);
     learner.open = false;
+    ++learner.learnt.closings;
     EndRuns(learner.splitter);
 }
 
@@ -62,5 +66,10 @@ CatalogueRuns FinishLearning(RunLearner& learner)
 bool IsLatestRun(const CatalogueRuns& runs, unsigned disk, std::uint64_t start)
 {
     auto found = runs.disks.find(disk);
-    return found != runs.disks.end() && found->second.latest_start == start;
+    if (found == runs.disks.end())
+        return false;
+    const std::vector<std::uint64_t>& parts = found->second.part_starts;
+    if (!parts.empty())
+        return std::binary_search(parts.begin(), parts.end(), start);
+    return found->second.latest_start == start;
 }

@@ -10,14 +10,15 @@
 // What a query keeps of the runs is a few values for each disk number,
 // however many runs the catalogue holds: a disk's latest run is known by
 // where it begins (the number of entry lines before it), which a later
-// pass counts again. A catalogue rewritten between the passes then only
-// gives other answers, never a look outside what was learnt.
+// pass counts again; a disk catalogued in parts by where each part begins. A catalogue rewritten between the passes
+// then only gives other answers, never a look outside what was learnt.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "text/calendar_date.h"
 
@@ -49,11 +50,17 @@ struct DiskRuns {
     std::uint64_t latest_start = 0; // its latest run: the entry lines before its first
     CalendarDate latest_date;       // none for a stopped or unfinished run
     bool finished_seen = false;     // one of its runs was ended by its closing line
+    std::size_t finished = 0;       // runs ended by their closing line
+    // A disk with two finished runs or more: where each of its latest runs
+    // begins, its parts and its latest run, in order (see disk_parts.h).
+    // Empty otherwise: its latest run alone counts.
+    std::vector<std::uint64_t> part_starts;
 };
 
 // What a first pass over the catalogue learns.
 struct CatalogueRuns {
-    std::uint64_t entries = 0; // entry lines, in every run
+    std::uint64_t entries = 0;  // entry lines, in every run
+    std::uint64_t closings = 0; // closing lines
     std::unordered_map<unsigned, DiskRuns> disks;
 };
 
@@ -71,6 +78,6 @@ void LearnClosingLine(RunLearner& learner, const CalendarDate& date);
 // Each disk's count of runs and its latest run.
 CatalogueRuns FinishLearning(RunLearner& learner);
 
-// True when the run that begins after start entry lines is its disk's
-// latest; false for a disk the first pass did not see.
+// True when the run that begins after start entry lines is one of its
+// disk's latest runs; false for a disk the first pass did not see.
 bool IsLatestRun(const CatalogueRuns& runs, unsigned disk, std::uint64_t start);

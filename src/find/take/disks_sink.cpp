@@ -37,3 +37,5 @@ void EndCatalogue(DisksSink& sink, const CatalogueRuns* runs)
 void DropCatalogue(DisksSink& sink) { sink.rows.clear(); }
 
 std::size_t FinishSink(DisksSink& sink) { return sink.shown; }
+
+std::size_t ShownSoFar(const DisksSink& sink) { return sink.shown; }

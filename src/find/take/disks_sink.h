@@ -23,3 +23,5 @@ void EndCatalogue(DisksSink& sink, const CatalogueRuns* runs);
 void DropCatalogue(DisksSink& sink);
 // How many rows were shown.
 std::size_t FinishSink(DisksSink& sink);
+// How many entries or disks were shown so far.
+std::size_t ShownSoFar(const DisksSink& sink);

@@ -1,7 +1,11 @@
 #include "find/take/duplicates_sink.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <limits>
+
+#include "find/find_failure.h"
+#include "find/read/catalogue_line.h"
 
 namespace {
 
@@ -33,7 +37,7 @@ std::uint64_t HashOf(const Key& key, const HashKey& hash_key)
 // A disk is a disk of its catalogue.
 bool OtherDisk(const KeyedEntry& a, const KeyedEntry& b) { return a.disk != b.disk || a.catalogue != b.catalogue; }
 
-bool OnTwoDisks(const KeyedEntry* first, const KeyedEntry* last)
+bool OnTwoDisks(KeyedEntryIterator first, KeyedEntryIterator last)
 {
     return std::any_of(first, last, [&](const KeyedEntry& entry) { return OtherDisk(entry, *first); });
 }
@@ -57,33 +61,70 @@ CalendarDate UnpackedDate(std::uint16_t packed)
 // An entry's line read back from its catalogue.
 using EntryLineReader = std::function<std::string_view(const KeyedEntry& entry, std::string& buffer)>;
 
-// One bucket of equal hashes, in catalogue order: split by the keys
-// themselves (a hash may be shared by different keys), and each group of
-// entries on two disks or more marked with its first entry's position.
-void SortOutBucket(KeyedEntry* first, KeyedEntry* last, const EntryLineReader& read_line, std::string& leader_buffer,
-    std::string& buffer)
+// The key of an entry read back, which must be the one it had: the line
+// must still be an entry of its disk, and its key have the hash taken.
+struct KeyReader {
+    const EntryLineReader& read_line;
+    const HashKey& hash_key;
+    const std::function<void(const KeyedEntry& entry)>& changed;
+};
+
+EntryFields FieldsReadBack(const KeyReader& reader, const KeyedEntry& entry, std::uint64_t hash, std::string& buffer)
 {
-    for (KeyedEntry* member = first; member != last; ++member)
+    std::string_view line = reader.read_line(entry, buffer);
+    if (ClassifyCatalogueLine(line) != LineKind::Entry || EntryDisk(line) != entry.disk)
+        reader.changed(entry);
+    EntryFields fields = ParseEntry(line);
+    if (HashOf(KeyOf(fields), reader.hash_key) != hash)
+        reader.changed(entry);
+    return fields;
+}
+
+Key KeyReadBack(const KeyReader& reader, const KeyedEntry& entry, std::uint64_t hash, std::string& buffer)
+{
+    return KeyOf(FieldsReadBack(reader, entry, hash, buffer));
+}
+
+// One bucket of equal hashes, in catalogue order, its first entry holding
+// the hash: split by the keys themselves (a hash may be shared by
+// different keys), and each group of entries on two disks or more marked
+// with its first entry's position, which holds the hash in turn.
+void SortOutBucket(KeyedEntryIterator first, KeyedEntryIterator last, const KeyReader& reader,
+    std::string& leader_buffer, std::string& buffer)
+{
+    const std::uint64_t hash = first->order.key_hash;
+    for (KeyedEntryIterator member = first; member != last; ++member) {
         member->order.group = Ungrouped;
-    for (KeyedEntry* leader = first; leader != last; ++leader) {
+        member->holds_hash = 0;
+    }
+    for (KeyedEntryIterator leader = first; leader != last; ++leader) {
         if (leader->order.group != Ungrouped)
             continue;
-        Key leader_key = KeyOf(ParseEntry(read_line(*leader, leader_buffer)));
+        Key leader_key = KeyReadBack(reader, *leader, hash, leader_buffer);
         const std::uint64_t group = leader->position;
         leader->order.group = group;
         bool other_disk = false;
-        for (KeyedEntry* other = leader + 1; other != last; ++other) {
-            if (other->order.group == Ungrouped && KeyOf(ParseEntry(read_line(*other, buffer))) == leader_key) {
+        for (KeyedEntryIterator other = leader + 1; other != last; ++other) {
+            if (other->order.group == Ungrouped && KeyReadBack(reader, *other, hash, buffer) == leader_key) {
                 other->order.group = group;
                 other_disk = other_disk || OtherDisk(*other, *leader);
             }
         }
-        for (KeyedEntry* member = leader; !other_disk && member != last; ++member) {
+        for (KeyedEntryIterator member = leader; !other_disk && member != last; ++member) {
             if (member->order.group == group)
                 member->order.group = Dropped;
         }
+        if (other_disk) {
+            leader->order.key_hash = hash;
+            leader->holds_hash = 1;
+        }
     }
 }
+
+// The bucket or group of an entry: its own position where it is the first
+// and holds the hash instead.
+std::uint64_t BucketOf(const KeyedEntry& entry) { return entry.holds_hash ? entry.position : entry.order.bucket; }
+std::uint64_t GroupOf(const KeyedEntry& entry) { return entry.holds_hash ? entry.position : entry.order.group; }
 
 bool ByHashThenPosition(const KeyedEntry& a, const KeyedEntry& b)
 {
@@ -92,101 +133,115 @@ bool ByHashThenPosition(const KeyedEntry& a, const KeyedEntry& b)
 
 bool ByBucketThenPosition(const KeyedEntry& a, const KeyedEntry& b)
 {
-    return a.order.bucket != b.order.bucket ? a.order.bucket < b.order.bucket : a.position < b.position;
+    return BucketOf(a) != BucketOf(b) ? BucketOf(a) < BucketOf(b) : a.position < b.position;
 }
 
 bool ByGroupThenPosition(const KeyedEntry& a, const KeyedEntry& b)
 {
-    return a.order.group != b.order.group ? a.order.group < b.order.group : a.position < b.position;
+    return GroupOf(a) != GroupOf(b) ? GroupOf(a) < GroupOf(b) : a.position < b.position;
 }
 
 // Where the run of entries from start on that share one value of an order ends.
 template <typename Value>
-std::size_t EndOfSame(const std::vector<KeyedEntry>& entries, std::size_t start, Value value)
+std::size_t EndOfSame(KeyedEntries& entries, std::size_t start, Value value)
 {
     std::size_t end = start + 1;
-    while (end < entries.size() && value(entries[end]) == value(entries[start]))
+    while (end < entries.size && value(At(entries, end)) == value(At(entries, start)))
         ++end;
     return end;
 }
 
+// Lets the entries whose order is Dropped go, the others kept in order.
+template <typename Order>
+void RemoveDropped(KeyedEntries& entries, Order order)
+{
+    KeyedEntryIterator kept =
+        std::remove_if(Begin(entries), End(entries), [&](const KeyedEntry& entry) { return order(entry) == Dropped; });
+    Truncate(entries, static_cast<std::size_t>(kept - Begin(entries)));
+}
+
 } // namespace
 
-void BeginCatalogue(DuplicatesSink& sink, std::string_view name, const CatalogueRuns* runs)
+void BeginCatalogue(DuplicatesSink& sink, std::string_view name, const CatalogueRuns*)
 {
-    std::vector<KeyedEntry>& held = sink.entries;
-    // One catalogue gets room for exactly its entries; each further one
-    // grows the room by half at least, so that many stay linear. The count
-    // of a 32-bit target's catalogue may pass what its memory could hold.
-    const std::uint64_t entries = runs != nullptr ? runs->entries : 0;
-    std::size_t needed =
-        held.size() + static_cast<std::size_t>(std::min<std::uint64_t>(entries, held.max_size() - held.size()));
-    if (needed > held.capacity())
-        held.reserve(std::max(needed, held.capacity() + held.capacity() / 2));
-    std::uint64_t first_position = held.empty() ? 0 : held.back().position + 1;
-    sink.catalogues.push_back({.name = name, .first_position = first_position, .first_entry = held.size()});
+    std::uint64_t first_position = sink.entries.size == 0 ? 0 : At(sink.entries, sink.entries.size - 1).position + 1;
+    sink.catalogues.push_back({.name = name, .first_position = first_position, .first_entry = sink.entries.size});
 }
 
 void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry)
 {
-    sink.entries.push_back({.order = {.key_hash = HashOf(KeyOf(entry.fields), sink.hash_key)},
-        .position = sink.catalogues.back().first_position + entry.offset,
-        .number = entry.number,
-        .catalogue = static_cast<std::uint32_t>(sink.catalogues.size() - 1),
-        .disk = static_cast<std::uint16_t>(entry.fields.disk),
-        .run_date = PackedDate(entry.run_date)});
+    Append(sink.entries,
+        {.order = {.key_hash = HashOf(KeyOf(entry.fields), sink.hash_key)},
+            .position = sink.catalogues.back().first_position + entry.offset,
+            .number = entry.number,
+            .catalogue = static_cast<std::uint32_t>(sink.catalogues.size() - 1) & 0x7FFF'FFFFu,
+            .holds_hash = 0,
+            .disk = static_cast<std::uint16_t>(entry.fields.disk),
+            .run_date = PackedDate(entry.run_date)});
 }
 
 void EndCatalogue(DuplicatesSink&, const CatalogueRuns*) { }
 
-void DropCatalogue(DuplicatesSink& sink) { sink.entries.resize(sink.catalogues.back().first_entry); }
+void DropCatalogue(DuplicatesSink& sink) { Truncate(sink.entries, sink.catalogues.back().first_entry); }
 
 std::size_t FinishSink(DuplicatesSink& sink)
 {
-    std::vector<KeyedEntry>& entries = sink.entries;
+    KeyedEntries& entries = sink.entries;
     EntryLineReader read_entry_line = [&](const KeyedEntry& entry, std::string& buffer) {
         const DuplicatesSink::Catalogue& catalogue = sink.catalogues[entry.catalogue];
         return sink.read_line(entry.catalogue, entry.position - catalogue.first_position, buffer);
     };
-    std::sort(entries.begin(), entries.end(), ByHashThenPosition);
+    const std::function<void(const KeyedEntry&)> changed = [&](const KeyedEntry& entry) {
+        StopFind(fmt::format("{}: changed while it was read", sink.catalogues[entry.catalogue].name));
+    };
+    const KeyReader key_reader {.read_line = read_entry_line, .hash_key = sink.hash_key, .changed = changed};
+    std::sort(Begin(entries), End(entries), ByHashThenPosition);
     // Buckets of one hash: only those on two disks can hold a group. Each
     // is then known by its first entry's position instead of its hash, so
     // that the buckets are sorted out in catalogue order and the lines read
-    // back lie near the ones read before.
-    for (std::size_t start = 0; start < entries.size();) {
+    // back lie near the ones read before; that first entry keeps the hash.
+    for (std::size_t start = 0; start < entries.size;) {
         std::size_t end = EndOfSame(entries, start, [](const KeyedEntry& entry) { return entry.order.key_hash; });
-        bool candidates = OnTwoDisks(&entries[start], &entries[start] + (end - start));
-        std::uint64_t first_position = entries[start].position;
-        for (std::size_t i = start; i < end; ++i)
-            entries[i].order.bucket = candidates ? first_position : Dropped;
+        KeyedEntryIterator first = Begin(entries) + static_cast<std::ptrdiff_t>(start);
+        bool candidates = OnTwoDisks(first, first + static_cast<std::ptrdiff_t>(end - start));
+        std::uint64_t first_position = first->position;
+        first->holds_hash = candidates ? 1 : 0;
+        for (std::size_t i = start + (candidates ? 1 : 0); i < end; ++i)
+            At(entries, i).order.bucket = candidates ? first_position : Dropped;
         start = end;
     }
-    std::erase_if(entries, [](const KeyedEntry& entry) { return entry.order.bucket == Dropped; });
-    std::sort(entries.begin(), entries.end(), ByBucketThenPosition);
+    RemoveDropped(entries, [](const KeyedEntry& entry) { return entry.holds_hash ? 0 : entry.order.bucket; });
+    std::sort(Begin(entries), End(entries), ByBucketThenPosition);
     std::string leader_buffer, buffer;
-    for (std::size_t start = 0; start < entries.size();) {
-        std::size_t end = EndOfSame(entries, start, [](const KeyedEntry& entry) { return entry.order.bucket; });
-        SortOutBucket(&entries[start], &entries[start] + (end - start), read_entry_line, leader_buffer, buffer);
+    for (std::size_t start = 0; start < entries.size;) {
+        std::size_t end = EndOfSame(entries, start, BucketOf);
+        KeyedEntryIterator first = Begin(entries) + static_cast<std::ptrdiff_t>(start);
+        SortOutBucket(first, first + static_cast<std::ptrdiff_t>(end - start), key_reader, leader_buffer, buffer);
         start = end;
     }
-    std::erase_if(entries, [](const KeyedEntry& entry) { return entry.order.group == Dropped; });
-    std::sort(entries.begin(), entries.end(), ByGroupThenPosition);
+    RemoveDropped(entries, [](const KeyedEntry& entry) { return entry.holds_hash ? 0 : entry.order.group; });
+    std::sort(Begin(entries), End(entries), ByGroupThenPosition);
     std::size_t group = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::uint64_t group_hash = 0;
+    for (std::size_t i = 0; i < entries.size; ++i) {
+        const KeyedEntry& entry = At(entries, i);
         if (i == 0)
             sink.printer.entry_header(sink.output, true);
-        if (i == 0 || entries[i].order.group != entries[i - 1].order.group) {
+        if (entry.holds_hash) {
+            group_hash = entry.order.key_hash;
             if (group++ > 0)
                 sink.printer.group_break(sink.output);
         }
-        EntryFields fields = ParseEntry(read_entry_line(entries[i], buffer));
+        EntryFields fields = FieldsReadBack(key_reader, entry, group_hash, buffer);
         PrintEntry(sink.printer, sink.output,
-            {.catalogue = sink.catalogues[entries[i].catalogue].name,
+            {.catalogue = sink.catalogues[entry.catalogue].name,
                 .fields = fields,
-                .line = entries[i].number,
-                .run_date = UnpackedDate(entries[i].run_date),
+                .line = entry.number,
+                .run_date = UnpackedDate(entry.run_date),
                 .group = group});
         FlushWhenFull(sink.output);
     }
-    return entries.size();
+    return entries.size;
 }
+
+std::size_t ShownSoFar(const DuplicatesSink&) { return 0; }

@@ -21,3 +21,5 @@ void EndCatalogue(EntriesSink&, const CatalogueRuns*) { }
 void DropCatalogue(EntriesSink&) { }
 
 std::size_t FinishSink(EntriesSink& sink) { return sink.shown; }
+
+std::size_t ShownSoFar(const EntriesSink& sink) { return sink.shown; }

@@ -21,3 +21,5 @@ void EndCatalogue(EntriesSink& sink, const CatalogueRuns* runs);
 void DropCatalogue(EntriesSink& sink);
 // How many entries were shown.
 std::size_t FinishSink(EntriesSink& sink);
+// How many entries or disks were shown so far.
+std::size_t ShownSoFar(const EntriesSink& sink);

@@ -26,15 +26,25 @@ bool ShowsRunDates(const FindSettings& settings);
 // the disks' runs, or the run dates that the formats for scripts show.
 bool NeedsRuns(const FindSettings& settings);
 
-// The first pass: where runs begin and end, and their dates. A stream's
-// lines are kept for the pass that shows.
-CatalogueRuns LearnRuns(CatalogueReader& reader);
+// Only the latest runs of each disk count: --latest, and --disks.
+bool NeedsLatestRuns(const FindSettings& settings);
+
+// The first pass: where runs begin and end, and their dates; with
+// latest_runs, which runs of a disk catalogued in parts count, on a pass
+// of their own where a disk has two finished runs or more. A stream's
+// lines are kept for the passes after it.
+CatalogueRuns LearnRuns(CatalogueReader& reader, bool latest_runs);
+
+// Ends the query: the catalogue is no longer what an earlier pass read.
+[[noreturn]] void StopChangedCatalogue(const CatalogueReader& reader);
 
 using EntryTaker = std::function<void(const MatchedEntry& entry)>;
 
 // The pass that shows: every entry that meets the query goes to take, and
 // the other lines are counted into others. With runs known, each entry
 // carries its run's date where that is shown, and where only latest runs
-// count the others are passed over.
+// count the others are passed over. A regular file found shorter than it
+// was measured, or with another number of entry or closing lines than the
+// first pass learnt, ends the query with status 2 (StopChangedCatalogue).
 void ReadEntries(CatalogueReader& reader, const FindSettings& settings, const CatalogueRuns* runs,
     const EntryTaker& take, OtherLines& others);

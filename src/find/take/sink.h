@@ -1,5 +1,5 @@
 // What a sink is: the answer of one mode, fed the matching entries of each
-// catalogue in turn. Every sink has the same shape, five functions over its
+// catalogue in turn. Every sink has the same shape, six functions over its
 // own record, so that the reading drives each alike and a new mode is a new
 // sink, not a new branch where the stages are wired:
 //
@@ -13,6 +13,7 @@
 //                                     with the printer that the sink was
 //                                     made with; how many entries or disks
 //                                     were shown
+//   ShownSoFar(sink)                  how many it has shown so far
 #pragma once
 
 #include <cstddef>
