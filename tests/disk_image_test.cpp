@@ -588,4 +588,19 @@ TEST_F(MixedDiskTest, TheCatalogueIsNeverADiskette)
         std::printf("no loop device: %s\n", loop.why.c_str());
 }
 
+// On a host directory, a broken link is passed over as DOS never saw it,
+// and without a word even on a terminal: it is no file that went missing.
+TEST_F(DiskImageTest, ABrokenLinkIsPassedOverSilently)
+{
+    std::string host = directory / "host";
+    mkdir(host.c_str(), 0755);
+    WriteBytes(host + "/A.TXT", Lines(MessageHeader, "da"));
+    ASSERT_EQ(symlink((directory / "nowhere").c_str(), (host + "/B.TXT").c_str()), 0);
+    ProcessResult result = RunOnImage(host, {}, true);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, Prompt + "A.TXT\n");
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(LinesOf(Catalogue()).size(), 2u);
+}
+
 } // namespace

@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "fat/fat_boot_sector.h"
 #include "fat/fat_chain.h"
+#include "fat/fat_directory.h"
+#include "fat/fat_file.h"
 #include "fat/fat_medium.h"
+#include "test_support.h"
 
 namespace {
 
@@ -286,6 +291,60 @@ TEST(ClusterChainTest, Fat12EntriesThatShareAByte)
     for (std::uint32_t cluster = 2; cluster < 21; ++cluster)
         EXPECT_EQ(NextInChain(*disk.image, cluster), cluster + 1) << cluster;
     EXPECT_EQ(NextInChain(*disk.image, 21), 0u);
+}
+
+// The reader as another program uses it: a whole disk opened over a
+// handle as its first FAT partition, its root listed, a file read in small
+// pieces through its chain; read a second time only once the clusters
+// visited are forgotten, since no cluster is read through two chains.
+TEST(FatReaderTest, AHardDiskListedAndAFileReadThroughItsChain)
+{
+    std::string disk = test_support::ReadBytes(std::string(MIRVEL_FUZZ_DIRECTORY) + "/corpus/fat_image/hard_disk");
+    int handle = memfd_create("mirvel-fat-test", 0);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(write(handle, disk.data(), disk.size()), static_cast<ssize_t>(disk.size()));
+    auto medium = std::make_unique<FatMedium>();
+    FatFailure failure;
+    ASSERT_EQ(OpenFatMedium(*medium, handle, failure), FatOpening::Opened) << DescribeFatFailure(failure).bytes;
+    EXPECT_EQ(medium->start, 512u);
+
+    FatDirectory root;
+    ASSERT_TRUE(OpenFatDirectory(*medium, root, 0, failure));
+    std::vector<std::string> names;
+    FatDirectoryEntry entry, first;
+    while (NextFatEntry(*medium, root, entry, failure)) {
+        if (!IsOrdinaryFile(entry))
+            continue;
+        if (names.empty())
+            first = entry;
+        names.push_back(std::string(ShortNameOf(entry).view()));
+    }
+    EXPECT_FALSE(failure.failed());
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0], "MSG0815.TXT");
+    EXPECT_EQ(names[1], "LONG.TXT");
+
+    auto read_whole = [&](FatFileReader& file) {
+        std::string bytes;
+        char piece[7];
+        for (std::int64_t got; (got = ReadFatFile(file, piece, sizeof piece, failure)) > 0;)
+            bytes.append(piece, static_cast<std::size_t>(got));
+        return bytes;
+    };
+    FatFileReader file = FatFileOf(*medium, first);
+    ASSERT_TRUE(OpenFatFile(file, failure));
+    std::size_t at = static_cast<std::size_t>(ClusterOffset(medium->geometry, first.first_cluster));
+    EXPECT_EQ(read_whole(file), disk.substr(at, first.size));
+    EXPECT_FALSE(failure.failed());
+
+    FatFileReader again = FatFileOf(*medium, first);
+    EXPECT_FALSE(OpenFatFile(again, failure));
+    EXPECT_EQ(failure.fault, FatFault::CrossLinked);
+    ForgetVisitedClusters(*medium);
+    failure = FatFailure();
+    ASSERT_TRUE(OpenFatFile(again, failure));
+    EXPECT_EQ(read_whole(again), disk.substr(at, first.size));
+    close(handle);
 }
 
 } // namespace

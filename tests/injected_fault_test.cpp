@@ -163,4 +163,24 @@ TEST_F(InjectedFaultTest, AKeyboardReadError)
     EXPECT_EQ(Catalogue(), OldCatalogue);
 }
 
+// A drive without a diskette answers its first read with ENOMEDIUM: the
+// run stops with 152, drive not ready, and on a terminal says so.
+TEST_F(InjectedFaultTest, ADriveWithoutADisketteIsNotReady)
+{
+    std::string image = directory / "disk.img";
+    WriteBytes(image, ReadBytes(std::string(MIRVEL_FUZZ_DIRECTORY) + "/corpus/fat_image/sound"));
+    unlink(catalogue.c_str());
+    ProcessOptions options;
+    options.input = "12\n";
+    // Only the calls on the image's path are tampered with, not the loader's.
+    options.arguments = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", image, "-e", "trace=pread64", "-e",
+        "inject=pread64:error=ENOMEDIUM", MIRVEL_EXECUTABLE, "/S" + image, "/D" + catalogue};
+    options.environment = {SanitizerOptions};
+    options.errors_to_terminal = true;
+    ProcessResult result = RunProgram(options);
+    EXPECT_EQ(result.exit_status, 152);
+    EXPECT_EQ(result.output.substr(result.output.size() - 33), "Runtime error 152 at 004E:0017.\r\n");
+    EXPECT_NE(result.errors.find("disk image " + image + ": No medium found"), std::string::npos) << result.errors;
+}
+
 } // namespace

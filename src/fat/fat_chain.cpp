@@ -1,6 +1,7 @@
 #include "fat/fat_chain.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace mirvel {
 
@@ -97,6 +98,8 @@ FatFault Enter(FatMedium& medium, FatChainWalk& walk, std::uint32_t cluster)
 }
 
 } // namespace
+
+void ForgetVisitedClusters(FatMedium& medium) { std::memset(medium.visited, 0, sizeof medium.visited); }
 
 FatFault StartChain(FatMedium& medium, FatChainWalk& walk, std::uint32_t first_cluster, bool marks_visited)
 {

@@ -49,6 +49,11 @@ FatFault StartChain(FatMedium& medium, FatChainWalk& walk, std::uint32_t first_c
 
 enum class ChainStep : std::uint8_t { Next, End, Fault };
 
+// Forgets the clusters visited, so that the medium's chains may be read
+// again (a reader that shows one file, then another that shares nothing
+// with it, need not; one that reads a file twice must).
+void ForgetVisitedClusters(FatMedium& medium);
+
 // Steps to the next cluster of the chain. End at the chain's end mark;
 // Fault (with fault set) at a free, bad or reserved link, a link off the
 // disk, a link to a cluster the FAT marks free or bad, a chain that comes back to one of its own clusters (ChainLoops),
