@@ -1,6 +1,8 @@
-#include "find/match/vector_paths.h"
+#include "vectors/vector_paths.h"
 
 #include <cstdlib>
+
+#include "vectors/vector_dispatch.h"
 
 namespace {
 
@@ -27,9 +29,14 @@ VectorPath AtStart()
     return Widest();
 }
 
-} // namespace
+// Resolved at the first ask, which is a table's joining while the
+// program's statics start (one thread, whatever the files' order), so
+// without a guard.
+constinit VectorPath chosen = VectorPath::Words;
+constinit bool chosen_known = false;
+constinit KernelTable* tables = nullptr;
 
-VectorPath chosen_vector_path = AtStart();
+} // namespace
 
 std::string_view VectorPathName(VectorPath path)
 {
@@ -59,16 +66,38 @@ bool VectorPathAvailable(VectorPath path)
 #if defined(__aarch64__)
     case VectorPath::Neon: return true;
 #else
+    // 32-bit ARM may lack NEON, and its NEON lacks the across-lane steps
+    // the kernels use: it takes the words.
     case VectorPath::Neon: return false;
 #endif
     }
     return false;
 }
 
+VectorPath ChosenVectorPath()
+{
+    if (!chosen_known) {
+        chosen = AtStart();
+        chosen_known = true;
+    }
+    return chosen;
+}
+
 bool ForceVectorPath(VectorPath path)
 {
     if (!VectorPathAvailable(path))
         return false;
-    chosen_vector_path = path;
+    chosen = path;
+    chosen_known = true;
+    for (KernelTable* table = tables; table != nullptr; table = table->next)
+        table->fill(path);
+    return true;
+}
+
+bool JoinDispatch(KernelTable& table)
+{
+    table.next = tables;
+    tables = &table;
+    table.fill(ChosenVectorPath());
     return true;
 }

@@ -1,7 +1,7 @@
-// The vector instructions the byte search and the line scanner run on:
-// the widest this processor has, asked once here and nowhere else. A
-// path is a build of the same compare (vector_kernel.h) for one
-// instruction set; every path gives the same answers.
+// The vector instructions the kernels run on: the widest this processor
+// has, asked once here and nowhere else. A path is a build of the same
+// kernel (vector_dispatch.h) for one instruction set; every path gives the
+// same answers.
 #pragma once
 
 #include <string_view>
@@ -24,13 +24,11 @@ std::string_view VectorPathName(VectorPath path);
 bool VectorPathAvailable(VectorPath path);
 
 // The path in use: the widest available, unless MIRVEL_FIND_VECTORS names
-// another available one when the program starts, or a test forced one.
-inline VectorPath ChosenVectorPath();
+// another available one when the program starts (a path the processor
+// lacks is passed over), or a test forced one.
+VectorPath ChosenVectorPath();
 
-// Makes every search and scan from now on take path (for tests and the
-// benchmark); false, and nothing changed, when the path is not available.
+// Makes every kernel from now on take path (for tests and the benchmark):
+// each table of kernels is filled again. False, and nothing changed, when
+// the path is not available.
 bool ForceVectorPath(VectorPath path);
-
-// Read at every search, so kept where a load reaches it; set before main.
-extern VectorPath chosen_vector_path;
-inline VectorPath ChosenVectorPath() { return chosen_vector_path; }
