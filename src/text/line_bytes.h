@@ -41,7 +41,7 @@ static_assert(
 constexpr LineByteClass ClassOfLineByte(int byte) { return LineByteClasses[static_cast<unsigned char>(byte)]; }
 
 // The length of the run at the start of bytes (at most count) that holds no
-// line end: a line is mostly such a run, found by the widest vectors the
+// line end: a line is mostly such a run, found by the quickest vectors the
 // processor has.
 inline std::size_t LineRunLength(const unsigned char* bytes, std::size_t count)
 {

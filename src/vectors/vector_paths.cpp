@@ -52,16 +52,21 @@ const X86Features& Processor()
 }
 #endif
 
-VectorPath Widest()
+// The quickest path this processor has: the widest, but for AVX-512,
+// which the scans run slower than AVX2 on the processors measured (its
+// compares give masks that must be moved before they are counted, and
+// some processors split a 64-byte vector in two): it is taken only when
+// MIRVEL_FIND_VECTORS names it, or a test forces it.
+VectorPath Quickest()
 {
-    for (VectorPath path : {VectorPath::Avx512, VectorPath::Avx2, VectorPath::Sse2, VectorPath::Neon}) {
+    for (VectorPath path : {VectorPath::Avx2, VectorPath::Sse2, VectorPath::Neon}) {
         if (VectorPathAvailable(path))
             return path;
     }
     return VectorPath::Words;
 }
 
-// The widest, or the available path MIRVEL_FIND_VECTORS names: the
+// The quickest, or the available path MIRVEL_FIND_VECTORS names: the
 // benchmark measures each path so.
 VectorPath AtStart()
 {
@@ -72,7 +77,7 @@ VectorPath AtStart()
                 return path;
         }
     }
-    return Widest();
+    return Quickest();
 }
 
 // Resolved at the first ask, which is a table's joining while the

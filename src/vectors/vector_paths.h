@@ -1,4 +1,4 @@
-// The vector instructions the kernels run on: the widest this processor
+// The vector instructions the kernels run on: the quickest this processor
 // has, asked once here and nowhere else. A path is a build of the same
 // kernel (vector_dispatch.h) for one instruction set; every path gives the
 // same answers.
@@ -23,7 +23,8 @@ std::string_view VectorPathName(VectorPath path);
 // True when this build has the path and this processor its instructions.
 bool VectorPathAvailable(VectorPath path);
 
-// The path in use: the widest available, unless MIRVEL_FIND_VECTORS names
+// The path in use: the quickest available (the widest, but AVX-512 only
+// when named), unless MIRVEL_FIND_VECTORS names
 // another available one when the program starts (a path the processor
 // lacks is passed over), or a test forced one.
 VectorPath ChosenVectorPath();

@@ -3,7 +3,7 @@
 //
 // The candidate filter looks for the literal's two rarest bytes (by how
 // often they occur in catalogue text), each in both spellings, at their
-// distance, as many text bytes at a time as the processor's widest vector
+// distance, as many text bytes at a time as the processor's quickest vector
 // holds (the path vector_paths.h chose, built by vector_dispatch.h); only positions that pass are
 // compared in full. Worst case: when
 // the bytes compared at failed candidates exceed 256 plus twice the text
