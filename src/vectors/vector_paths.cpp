@@ -66,20 +66,6 @@ VectorPath Quickest()
     return VectorPath::Words;
 }
 
-// The quickest, or the available path MIRVEL_FIND_VECTORS names: the
-// benchmark measures each path so.
-VectorPath AtStart()
-{
-    const char* named = std::getenv("MIRVEL_FIND_VECTORS");
-    if (named != nullptr) {
-        for (VectorPath path : EveryVectorPath) {
-            if (VectorPathName(path) == named && VectorPathAvailable(path))
-                return path;
-        }
-    }
-    return Quickest();
-}
-
 // Resolved at the first ask, which is a table's joining while the
 // program's statics start (one thread, whatever the files' order), so
 // without a guard.
@@ -125,10 +111,21 @@ bool VectorPathAvailable(VectorPath path)
     return false;
 }
 
+VectorPath PathNamed(const char* named)
+{
+    if (named != nullptr) {
+        for (VectorPath path : EveryVectorPath) {
+            if (VectorPathName(path) == named && VectorPathAvailable(path))
+                return path;
+        }
+    }
+    return Quickest();
+}
+
 VectorPath ChosenVectorPath()
 {
     if (!chosen_known) {
-        chosen = AtStart();
+        chosen = PathNamed(std::getenv("MIRVEL_FIND_VECTORS"));
         chosen_known = true;
     }
     return chosen;

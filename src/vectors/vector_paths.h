@@ -23,6 +23,11 @@ std::string_view VectorPathName(VectorPath path);
 // True when this build has the path and this processor its instructions.
 bool VectorPathAvailable(VectorPath path);
 
+// The path named (as VectorPathName names it) when this processor has it;
+// else, and for no name, the quickest it has (the widest, but AVX-512 only
+// when named).
+VectorPath PathNamed(const char* named);
+
 // The path in use: the quickest available (the widest, but AVX-512 only
 // when named), unless MIRVEL_FIND_VECTORS names
 // another available one when the program starts (a path the processor
