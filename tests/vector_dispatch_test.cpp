@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 #include "vectors/vector_kernels.h"
@@ -78,11 +79,10 @@ TEST(VectorDispatch, EveryNameGivesTheSameAnswers)
     text += "----- Do 05.08.93 -----\r\n";
     WriteBytes(catalogue, text);
     const auto answer = [&](const std::string& named) {
-        ProcessOptions options;
-        options.arguments = {MIRVEL_FIND_EXECUTABLE, "-c", catalogue, "zephyrine"};
+        std::vector<std::string> environment;
         if (!named.empty())
-            options.environment = {"MIRVEL_FIND_VECTORS=" + named};
-        ProcessResult result = RunProgram(options);
+            environment = {"MIRVEL_FIND_VECTORS=" + named};
+        ProcessResult result = RunMirvelFind({"-c", catalogue, "zephyrine"}, "", environment);
         EXPECT_EQ(result.exit_status, 0) << named << ": " << result.errors;
         return result.output;
     };
