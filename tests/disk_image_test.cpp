@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -536,9 +537,12 @@ TEST_F(MixedDiskTest, ALoopDeviceIsReadAsItsImage)
     ProcessResult refused = RunProgram(options);
     EXPECT_EQ(refused.exit_status, 5);
     EXPECT_EQ(refused.output, Prompt + "Runtime error 005 at 004E:0017.\r\n");
-    EXPECT_NE(refused.errors.find("diskette drive " + loop.path + ": Permission denied; members of the group "),
-        std::string::npos)
-        << refused.errors;
+    // The group is named only where it may read the device; a device of
+    // mode 0600 is its owner's alone.
+    const std::string said = (device.st_mode & S_IRGRP) != 0
+        ? ": Permission denied; members of the group "
+        : ": Permission denied; only its owner " + std::string(getpwuid(device.st_uid)->pw_name) + " may read it";
+    EXPECT_NE(refused.errors.find("diskette drive " + loop.path + said), std::string::npos) << refused.errors;
 }
 
 // The catalogue is a text file, never a diskette: the image being read, a
