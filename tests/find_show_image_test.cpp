@@ -133,6 +133,20 @@ TEST_F(FindShowImageTest, OutsideAUtf8LocaleTheCodePage437Bytes)
         Heading + Row(1, "M\xC3\x9CLL.TXT", 8, "Muell") + "==> disk 1: M\x9ALL.TXT, 6 bytes <==\nM\x81ll\n\n");
 }
 
+// A damaged directory may hold a control byte in a short name; mirvel
+// catalogued it as "?", and the text is found by that name.
+TEST_F(FindShowImageTest, AShortNameWithAControlByteIsFoundAsCatalogued)
+{
+    std::string bytes = ReadBytes(disk2);
+    bytes[RootEntry(bytes, "OK      TXT") + 1] = '\x1B';
+    WriteBytes(disk2, bytes);
+    WriteBytes(catalogue, Mail("0002", "O?.TXT", "gut") + "----- Fr 06.08.93 -----\r\n");
+    ProcessResult result = Find({"--show"});
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output, Heading + Row(2, "O?.TXT", 6, "gut") + "==> disk 2: O?.TXT, 5 bytes <==\ngut\n\n");
+}
+
 // The damaged chain and the missing image are a line each, for their
 // answers alone; the directory disk answers among the images.
 TEST_F(FindShowImageTest, DamageAndAMissingImageAreToldAndTheOthersShown)

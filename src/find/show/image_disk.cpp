@@ -11,6 +11,7 @@
 #include "fat/fat_directory.h"
 #include "fat/fat_file.h"
 #include "fat/fat_medium.h"
+#include "text/ascii.h"
 
 struct FatReading {
     mirvel::FatMedium medium;
@@ -107,6 +108,8 @@ bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, st
             }
             if (!mirvel::IsOrdinaryFile(entry))
                 continue;
+            // Catalogued as mirvel names it: a control byte as "?".
+            ReplaceControlBytes(name.data(), name.size());
             files.push_back({.path = path,
                 .name = name,
                 .in_root = here.path.empty(),
