@@ -166,6 +166,33 @@ TEST_F(FindShowImageTest, DamageAndAMissingImageAreToldAndTheOthersShown)
             "==> disk 3: X.TXT, 15 bytes <==\nim Verzeichnis\n\n" + Row(4, "WEG.TXT", 7, "weg"));
 }
 
+// A damaged subdirectory, as mirvel meets it only where a run reads it,
+// is met only by the answers that look there: the root's texts and the
+// other subdirectories' are still shown.
+TEST_F(FindShowImageTest, ADamagedSubdirectoryIsToldOnlyForTheNamesNotFoundElsewhere)
+{
+    std::string bytes = ReadBytes(disk1);
+    SetWord(bytes, RootEntry(bytes, "MAIL       ") + 26, 3000);
+    WriteBytes(disk1, bytes);
+    ProcessResult result = Find({"--show", "--disk", "1", "--subject", "n"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.errors, "mirvel-find: disk 1: " + disk1 + ": MAIL: its cluster chain starts outside the disk\n");
+    EXPECT_EQ(result.output,
+        Heading + Row(1, "AO13.TXT", 8, "AO-13 Bahndaten") +
+            "==> disk 1: AO13.TXT, 54 bytes <==\n"
+            "AO-13 Bahndaten\n"
+            "Kepler ?[2J\xC3\xA4nderung\n"
+            "\n" +
+            Row(1, "BAHNDA~1.TXT", 12, "lang") +
+            "==> disk 1: BAHNDA~1.TXT, 6 bytes <==\n"
+            "lang\n"
+            "\n" +
+            Row(1, "B.TXT", 5, "Nachricht") + Row(1, "NEU.TXT", 7, "Neues") +
+            "==> disk 1: NEWS/NEU.TXT, 13 bytes <==\n"
+            "neu in NEWS\n"
+            "\n");
+}
+
 TEST_F(FindShowImageTest, JsonLinesParsedByAJsonParser)
 {
     if (access("/usr/bin/python3", X_OK) != 0)

@@ -74,7 +74,7 @@ bool ReopenImageDisk(ImageDisk& image, int handle, const std::string& location, 
 }
 
 bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, std::vector<ImageListedFile>& files,
-    std::string& problem)
+    std::string& problem, std::string& subdirectory_problem)
 {
     if (!OpenMedium(image, handle, location, problem))
         return false;
@@ -90,9 +90,17 @@ bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, st
     auto directory = std::make_unique<mirvel::FatDirectory>();
     for (std::size_t next = 0; next < pending.size(); ++next) {
         const Pending here = pending[next];
+        // The root's damage leaves nothing to show; a subdirectory's is met
+        // only by the names not found elsewhere, as a run meets it only
+        // where it reads.
+        std::string& told = here.path.empty() ? problem : subdirectory_problem;
         if (!mirvel::OpenFatDirectory(reading.medium, *directory, here.first_cluster, failure)) {
-            problem = Told(reading, here.path, failure);
-            return false;
+            if (told.empty())
+                told = Told(reading, here.path, failure);
+            if (here.path.empty())
+                return false;
+            failure = mirvel::FatFailure();
+            continue;
         }
         mirvel::FatDirectoryEntry entry;
         while (mirvel::NextFatEntry(reading.medium, *directory, entry, failure)) {
@@ -116,8 +124,11 @@ bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, st
                 .key = {.first_cluster = entry.first_cluster, .size = entry.size}});
         }
         if (failure.failed()) {
-            problem = Told(reading, here.path, failure);
-            return false;
+            if (told.empty())
+                told = Told(reading, here.path, failure);
+            if (here.path.empty())
+                return false;
+            failure = mirvel::FatFailure();
         }
     }
     return true;
