@@ -618,6 +618,25 @@ TEST_F(MixedDiskTest, TheCatalogueIsNeverADiskette)
         std::printf("no loop device: %s\n", loop.why.c_str());
 }
 
+// A text file given as /S and as /D is no diskette: /S has nothing to
+// read, as on DOS, and the catalogue takes its closing line.
+TEST_F(DiskImageTest, ATextFileAsBothSourceAndCatalogueIsNoDiskette)
+{
+    std::string text = directory / "afu.txt";
+    WriteBytes(text, "0005 A.TXT         x\r\n");
+    ProcessOptions options;
+    options.arguments = {"/S" + text, "/D" + text};
+    options.input = "5\n";
+    options.environment = PinnedDateAnd({});
+    options.errors_to_terminal = true;
+    ProcessResult result = RunMirvel(options);
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.output, Prompt);
+    EXPECT_EQ(
+        result.errors, "mirvel: " + text + ": is neither a directory nor a FAT diskette image; nothing catalogued\r\n");
+    EXPECT_EQ(LinesOf(ReadBytes(text)).size(), 2u);
+}
+
 // On a host directory, a broken link is passed over as DOS never saw it,
 // and without a word even on a terminal: it is no file that went missing.
 TEST_F(DiskImageTest, ABrokenLinkIsPassedOverSilently)
