@@ -125,6 +125,34 @@ TEST_F(FindShowImageTest, TheTextsOfADiskByteForByte)
     EXPECT_EQ(ReadBytes(disk1), before) << "the image is only read";
 }
 
+// A text larger than any diskette's, on a hard disk's FAT16 volume, is read
+// only up to the most that is read, and the cut is told; a line limit the
+// read part already meets needs no word.
+TEST_F(FindShowImageTest, AHugeTextIsReadOnlyAsFarAsIsShownAndItsCutTold)
+{
+    image = directory / "disk05.img";
+    unlink(image.c_str());
+    MtoolsOrFail("mformat", {"-C", "-T", "80000", "-h", "16", "-s", "63", "::"});
+    std::string huge = "Riesig\r\n";
+    while (huge.size() < (std::size_t {17} << 20))
+        huge += std::string(70, 'y') + "\r\n";
+    Put("HUGE.TXT", huge);
+    WriteBytes(catalogue, Mail("0005", "HUGE.TXT", "riesig") + "----- Do 05.08.93 -----\r\n");
+
+    ProcessResult limited = Find({"--show", "--show-lines", "1"});
+    EXPECT_EQ(limited.exit_status, 0) << limited.errors;
+    EXPECT_EQ(limited.errors, "");
+    EXPECT_EQ(limited.output,
+        Heading + Row(5, "HUGE.TXT", 8, "riesig") + "==> disk 5: HUGE.TXT, " + std::to_string(huge.size()) +
+            " bytes <==\nRiesig\n\n");
+
+    ProcessResult whole = Find({"--show"});
+    EXPECT_EQ(whole.exit_status, 0) << whole.errors;
+    EXPECT_EQ(whole.errors,
+        "mirvel-find: disk 5: HUGE.TXT: shown up to its first 16 MiB of " + std::to_string(huge.size()) + " bytes\n");
+    EXPECT_LT(whole.output.size(), huge.size());
+}
+
 TEST_F(FindShowImageTest, OutsideAUtf8LocaleTheCodePage437Bytes)
 {
     ProcessResult result = Find({"--show", "--subject", "Muell"}, "LC_ALL=POSIX");

@@ -57,7 +57,8 @@ bool DiskIsHeld(const OpenedDisk& disk);
 void ReleaseDisk(OpenedDisk& disk);
 
 // The most bytes of a text that are read: far beyond any diskette's, so
-// that a huge file on a directory disk cannot fill the memory.
+// that a huge file on a disk, a directory's or an image's, cannot fill the
+// memory. A text cut there is told on standard error.
 inline constexpr std::size_t MostTextBytes = std::size_t {16} << 20;
 
 // The file's bytes up to its DOS end (the first Ctrl-Z), or its first

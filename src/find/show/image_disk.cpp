@@ -3,6 +3,8 @@
 // file read through its chain, which the reader checks before it reads.
 #include "find/show/image_disk.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <fmt/format.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include "fat/fat_directory.h"
 #include "fat/fat_file.h"
 #include "fat/fat_medium.h"
+#include "find/show/disk_files.h"
 #include "text/ascii.h"
 
 struct FatReading {
@@ -161,10 +164,10 @@ bool ReadImageFile(
         }
         if (got == 0)
             return true;
-        std::string_view read_now(block, static_cast<std::size_t>(got));
+        std::string_view read_now(block, std::min(static_cast<std::size_t>(got), MostTextBytes - bytes.size()));
         std::size_t end = read_now.find('\x1A');
         bytes.append(read_now.substr(0, end));
-        if (end != std::string_view::npos)
+        if (end != std::string_view::npos || bytes.size() == MostTextBytes)
             return true;
     }
 }

@@ -110,6 +110,7 @@ void ShowTextsOf(TextShower& shower, Output& output, std::size_t row_start, cons
         }
     }
     std::vector<const DiskFile*> read_files;
+    std::vector<const DiskFile*> cut;
     for (const DiskFile* file : files) {
         std::string problem;
         if (!ReadDiskText(disk, *file, shower.bytes, problem)) {
@@ -120,7 +121,10 @@ void ShowTextsOf(TextShower& shower, Output& output, std::size_t row_start, cons
         std::string& text = texts.emplace_back();
         if (!shower.jsonl)
             AppendHeader(shower, text, fields.disk, *file);
-        AppendShownLines(text, shower.bytes, shower.jsonl || shower.settings.utf8, shower.settings.line_limit);
+        const std::size_t limit = shower.settings.line_limit;
+        const std::size_t lines = AppendShownLines(text, shower.bytes, shower.jsonl || shower.settings.utf8, limit);
+        if (shower.bytes.size() == MostTextBytes && file->size > MostTextBytes && (limit == 0 || lines <= limit))
+            cut.push_back(file);
     }
     if (shower.jsonl) {
         AppendJsonTexts(output, row_start, read_files, texts);
@@ -131,4 +135,10 @@ void ShowTextsOf(TextShower& shower, Output& output, std::size_t row_start, cons
             output.buffer += '\n';
     }
     TellProblems(shower, output, fields.disk, problems);
+    // A text cut at the most that is read is no failure, but it is told.
+    if (!cut.empty())
+        FlushOutput(output);
+    for (const DiskFile* file : cut)
+        fmt::print(stderr, "mirvel-find: disk {}: {}: shown up to its first {} MiB of {} bytes\n", fields.disk,
+            ShownArgument(file->path), MostTextBytes >> 20, file->size);
 }
