@@ -33,10 +33,10 @@ bool ColourWanted(const FindSettings& settings)
 {
     if (settings.count || settings.format != OutputFormat::Table)
         return false;
-    switch (settings.color) {
-    case ColorWhen::Never: return false;
-    case ColorWhen::Always: return true;
-    case ColorWhen::Auto: break;
+    switch (settings.colour) {
+    case ColourWhen::Never: return false;
+    case ColourWhen::Always: return true;
+    case ColourWhen::Auto: break;
     }
     const char* no_color = std::getenv("NO_COLOR");
     return IsTerminal(1) && (no_color == nullptr || *no_color == '\0');

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "find/find_failure.h"
-#include "find/find_settings.h"
+#include "find/print/shown_argument.h"
 #include "text/ascii.h"
 #include "text/locale_charset.h"
 
