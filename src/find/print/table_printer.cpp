@@ -98,11 +98,11 @@ struct RowWriter {
         Blanks((used < width ? width - used : 0) + ColumnGap.size());
     }
     // The text with the parts the query matched between colour marks.
-    void Marked(std::string_view text, const Query& query, MarkedField field, std::vector<MarkedSpan>& spans)
+    void Marked(std::string_view text, MarkedField field, PrinterContext& context)
     {
-        MarkMatches(query, field, text, spans);
+        MarkMatches(*context.marked, context.word_marks, field, text, context.spans);
         std::size_t done = 0;
-        for (const MarkedSpan& span : spans) {
+        for (const MarkedSpan& span : context.spans) {
             Glyphs(text.substr(done, span.first - done));
             Put(MatchStart);
             Glyphs(text.substr(span.first, span.count));
@@ -155,7 +155,7 @@ void WriteCell(RowWriter& row, const EntryFields& fields, const RowTexts& texts,
     } else {
         std::string_view text = texts[Index];
         if (column.markable && context.marked != nullptr)
-            row.Marked(text, *context.marked, column.marked, context.spans);
+            row.Marked(text, column.marked, context);
         else
             row.Glyphs(text);
         if constexpr (column.width != 0)

@@ -69,6 +69,7 @@ void ReadEntries(
     // Without runs, an entry that lacks the literal is nothing to this pass.
     ScannedLines lines = runs == nullptr ? ScannedLines::SkipEntriesWithoutLiteral : ScannedLines::Every;
     bool enough = false;
+    WordMarks marks;
     ScanCatalogue(reader, RequiredLiteral(passes.query), lines, [&](const ScannedLine& line) {
         if (enough)
             return;
@@ -89,7 +90,7 @@ void ReadEntries(
         if (!line.may_match)
             return;
         EntryFields fields = ParseEntry(line.bytes);
-        if (!EntryMatches(passes.query, line.bytes, fields))
+        if (!EntryMatches(passes.query, marks, line.bytes, fields))
             return;
         TakeEntry(sink,
             {.line = line.bytes,
