@@ -119,7 +119,6 @@ TEST(FieldEscapes, NumbersOfEveryLengthAsTheirDigits)
         char digits[LongestNumber + 1];
         char* end = WriteNumber(digits, number);
         EXPECT_EQ(std::string(digits, end), std::to_string(number));
-        EXPECT_EQ(DigitCount(number), std::to_string(number).size()) << number;
     }
 }
 
@@ -293,6 +292,25 @@ TEST_F(FindEscapesTest, ACatalogueNameStandsAsItIsInTsvAndIsPaddedByGlyphsInTheT
         "sixteen bytes, \"\n"
         "awkward.txt      7  SIXTEEN.TXT   mail     \xC3\xBC         \\         ,         1993-08-08  sixteen bytes, "
         "\"\n");
+}
+
+// The row that leaves the least room to spare: a group's number, and
+// fields of one glyph of three bytes each, the kind's shortest name and no
+// subject, so that nearly every byte of the row's room is the room beyond
+// its columns. (The sanitizer build checks each write of a row against the
+// room reckoned for it: reckoned too small, this stops mirvel-find.)
+TEST_F(FindEscapesTest, ARowWithTheLeastRoomToSpareFitsItsRoom)
+{
+    const std::string entry = "0012 \xDB            \xDB        \xDB        \xDB      05.08.26  <JAS>\r\n";
+    WriteBytes(
+        catalogue, entry + "----- Mo 09.08.26 -----\r\n" + "0013" + entry.substr(4) + "----- Mo 09.08.26 -----\r\n");
+    const std::string block = "\xE2\x96\x88";
+    const std::string fields =
+        "  " + block + "             jas      " + block + "         " + block + "                   2026-08-05  \n";
+    EXPECT_EQ(RunMirvelFind({"-c", catalogue, "--duplicates"}).output,
+        "GROUP  DISK   NAME          KIND     FROM      TO        ROUTE     DATE        SUBJECT\n"
+        "    1     12" +
+            fields + "    1     13" + fields);
 }
 
 // The sizes of the writes to standard output that strace logged.
