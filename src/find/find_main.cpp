@@ -38,8 +38,8 @@ bool ColourWanted(const FindSettings& settings)
     case ColourWhen::Always: return true;
     case ColourWhen::Auto: break;
     }
-    const char* no_color = std::getenv("NO_COLOR");
-    return IsTerminal(1) && (no_color == nullptr || *no_color == '\0');
+    const char* no_colour = std::getenv("NO_COLOR");
+    return IsTerminal(1) && (no_colour == nullptr || *no_colour == '\0');
 }
 
 // The formats for scripts show each entry's run date; the table and
