@@ -18,6 +18,11 @@ a pipe against iconv into the same, then the hostile inputs (a 100 MB
 line from a pipe, a 20 KB word on a 2 MB line, 10,000 stars, an unfinished
 run as CSV, --duplicates with every entry twice, /dev/zero) with their marks.
 
+mirvel-find at the floor of reading (--floor): on 10,000, 100,000 and
+1,000,000 entries, the word query and --subject as ratios to rg -i -F, the
+word query to wc -l, JSON Lines to the table into a file and into a pipe;
+each the median of pairwise ratios of interleaved whole processes.
+
 How mirvel-find's cost grows (--scaling): inputs built to cost out of
 proportion, each at one size and at four times it (--duplicates on keys of
 one hash, many words, long star runs, every entry a run of its own), four
@@ -29,6 +34,7 @@ same way, without marks.
     python3 bench/bench.py --image         # mirvel: a full 1.44 MB diskette image
     python3 bench/bench.py --show          # mirvel-find --show: 100 texts on 10 images
     python3 bench/bench.py --find          # mirvel-find: 10,000 and 1,000,000 entries
+    python3 bench/bench.py --floor         # mirvel-find: its ratios to rg, wc -l and the table
     python3 bench/bench.py --scaling       # mirvel-find: how its cost grows
     python3 bench/bench.py --smoke         # all, small and once: keeps them working
 
@@ -44,6 +50,7 @@ import sys
 import time
 
 import find_bench
+import floor_bench
 import image_bench
 import scaling_bench
 import show_bench
@@ -173,6 +180,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--built", help="a build directory whose programs to measure, as they are")
     parser.add_argument("--show", action="store_true", help="benchmark mirvel-find --show on diskette images")
+    parser.add_argument("--floor", action="store_true", help="mirvel-find's ratios to rg, wc -l and the table")
     parser.add_argument("--scaling", action="store_true", help="how mirvel-find's cost grows with its input")
     parser.add_argument("--compare", help="with --scaling: another mirvel-find, measured without marks")
     parser.add_argument("--smoke", action="store_true", help="every benchmark, small, one round, no marks checked")
@@ -183,7 +191,7 @@ def main():
     os.makedirs(options.data, exist_ok=True)
     print("Machine: %s" % machine())
     failures = []
-    if options.smoke or not (options.find or options.image or options.scaling or options.show):
+    if options.smoke or not (options.find or options.image or options.scaling or options.show or options.floor):
         failures += disk_benchmark(binaries, options)
     if options.smoke or options.image:
         failures += image_bench.run_benchmark(binaries, options.data, options.rounds, options.smoke)
@@ -198,6 +206,10 @@ def main():
         sizes = [5000] if options.smoke else [int(size) for size in (options.sizes or "10000,1000000").split(",")]
         failures += find_bench.run(binaries, options.data, sizes, 1 if options.smoke else options.rounds,
                                    options.smoke, options.against)
+    if options.smoke or options.floor:
+        sizes = [int(size) for size in options.sizes.split(",")] if options.sizes and not options.smoke else None
+        failures += floor_bench.run(binaries["mirvel-find"], options.data, 1 if options.smoke else options.rounds,
+                                    options.smoke, sizes)
     for failure in failures:
         print("SHORT: " + failure)
     return 1 if failures else 0

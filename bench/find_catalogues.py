@@ -41,7 +41,10 @@ def subject(rng, rare):
 
 
 def entry(rng, disk, number, rare, kept):
-    name = b"%-12s" % (b"M%07d.TXT" % number)
+    # A disk's files keep their names from run to run, so a run that
+    # catalogues a disk again is a re-scan of it, as a re-scanned diskette
+    # is, and not one more part of it.
+    name = b"M%04d%03d.TXT" % (disk % 10000, number % ENTRIES_PER_RUN)
     # One text in a hundred is kept on another disk as well.
     if kept and not rare and rng.random() < 0.01:
         return b"%04d %s " % (disk, name) + rng.choice(kept)

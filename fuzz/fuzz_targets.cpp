@@ -10,7 +10,6 @@
 #include "classify/header_kind.h"
 #include "driver/catalogue_entry.h"
 #include "find/match/caseless_search.h"
-#include "find/match/vector_paths.h"
 #include "find/read/catalogue_line.h"
 #include "io/console.h"
 #include "io/fatal_stop.h"
@@ -19,6 +18,7 @@
 #include "text/cp437.h"
 #include "text/text_helpers.h"
 #include "text/wildcards.h"
+#include "vectors/vector_paths.h"
 
 namespace {
 

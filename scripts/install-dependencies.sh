@@ -15,9 +15,11 @@ build_needed="cmake g++ make"
 build_wanted="libcli11-dev libfmt-dev"
 # Needed to build and run the tests; wanted for the tests that check with
 # another tool (they skip without it). The fuzzing round and its sanitizer
-# runtime come from one clang version.
+# runtime come from one clang version. The project's own tests pin the date
+# with a preload of their own; libfaketime (faketime) stays for a reader who
+# checks a run at a fixed date by hand, as the guide shows.
 test_needed="$build_needed $build_wanted libgtest-dev python3"
-test_wanted="strace util-linux sqlite3 mtools fusefat clang-14 libclang-rt-14-dev clang-format mandoc
+test_wanted="faketime strace util-linux sqlite3 mtools fusefat clang-14 libclang-rt-14-dev clang-format mandoc
     dpkg-dev lintian time valgrind binutils bash-completion ripgrep"
 # The cross builds for 32-bit and 64-bit ARM (armhf, arm64) and qemu-user to
 # run their tests: the target's libraries come from Debian's multiarch

@@ -205,11 +205,11 @@ TEST(CaselessSearch, FiltersOnLettersRatherThanBlanksAndDigits)
                 non_blanks.push_back(byte);
         }
         const std::string what = "'" + literal + "'";
-        ASSERT_LT(search.rare_at[0], needle.size()) << what;
-        ASSERT_LT(search.rare_at[1], needle.size()) << what;
+        ASSERT_LT(search.rare.at[0], needle.size()) << what;
+        ASSERT_LT(search.rare.at[1], needle.size()) << what;
         if (needle.size() > 1)
-            EXPECT_NE(search.rare_at[0], search.rare_at[1]) << what;
-        const char chosen[2] = {needle[search.rare_at[0]], needle[search.rare_at[1]]};
+            EXPECT_NE(search.rare.at[0], search.rare.at[1]) << what;
+        const char chosen[2] = {needle[search.rare.at[0]], needle[search.rare.at[1]]};
         if (bytes.size() >= 2)
             EXPECT_NE(chosen[0], chosen[1]) << what;
         for (std::size_t k = 0; k < 2; ++k) {
@@ -221,7 +221,7 @@ TEST(CaselessSearch, FiltersOnLettersRatherThanBlanksAndDigits)
                 EXPECT_NE(byte, ' ') << what;
             // Every spelling passes the filter: each byte that upper-cases
             // to this one; the mask is empty where case does not apply.
-            const unsigned mask = search.rare_masks[k], value = search.rare_values[k];
+            const unsigned mask = search.rare.masks[k], value = search.rare.values[k];
             for (unsigned other = 0; other < 256; ++other) {
                 if (UpperByte(static_cast<unsigned char>(other)) == byte)
                     EXPECT_EQ(other | mask, value) << what << ": " << other;

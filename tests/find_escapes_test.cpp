@@ -356,10 +356,12 @@ TEST_F(FindEscapesTest, IntoAPipeInPiecesThePipeHoldsIntoAFileInLargeBlocks)
     for (const std::string format : {"table", "csv", "jsonl"}) {
         ProcessResult piped = traced(format, "");
         std::string piped_log = ReadBytes(log);
-        std::smatch asked;
+        // What the pipe holds: as asked, or as grown.
+        std::smatch asked, grown;
         ASSERT_TRUE(std::regex_search(piped_log, asked, std::regex(R"(fcntl\(1, F_GETPIPE_SZ\) += (\d+))")))
             << piped_log.substr(0, 2000);
-        const std::size_t pipe_size = std::stoul(asked[1]);
+        const bool grew = std::regex_search(piped_log, grown, std::regex(R"(fcntl\(1, F_SETPIPE_SZ, \d+\) += (\d+))"));
+        const std::size_t pipe_size = std::stoul(grew ? grown[1] : asked[1]);
         std::vector<std::size_t> piped_writes = WriteSizes(piped_log);
         ASSERT_GT(piped_writes.size(), 4u) << format;
         for (std::size_t size : piped_writes)

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "find/match/vector_paths.h"
+#include "vectors/vector_paths.h"
 
 // A failing case names its path.
 inline void PrintTo(VectorPath path, std::ostream* out) { *out << VectorPathName(path); }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vectors/byte_vectors.h"
+
 constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -27,14 +29,8 @@ constexpr bool IsControlByte(char c)
 }
 
 // True when all eight bytes of word lie from a blank to "~": printable
-// ASCII, which is its own code page 437 and its own UTF-8. A byte below a
-// blank borrows when a blank is taken away, one from DEL up carries into
-// its high bit when one is added; either leaves a high bit set.
-constexpr bool AllPrintableAscii(std::uint64_t word)
-{
-    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = Ones * 0x80;
-    return ((((word - Ones * ' ') & ~word) | word | (word + Ones)) & Highs) == 0;
-}
+// ASCII, which is its own code page 437 and its own UTF-8.
+constexpr bool AllPrintableAscii(std::uint64_t word) { return WordBytes::AllPrintableAscii(word); }
 
 // Shows every control byte of bytes as "?", in place.
 constexpr void ReplaceControlBytes(char* bytes, std::size_t count)

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "text/ascii.h"
+#include "vectors/byte_vectors.h"
 
 namespace {
 
@@ -122,20 +123,19 @@ Utf8Character DecodeUtf8(std::string_view text) { return Decode(text); }
 // Eight bytes at a time: most texts and names are all ASCII.
 std::size_t AsciiPrefixLength(std::string_view text)
 {
-    constexpr std::uint64_t Highs = 0x8080808080808080;
     // A name of 8 to 16 bytes, as nearly every name is, takes two words
     // that overlap.
     if (text.size() >= sizeof(std::uint64_t) && text.size() <= 2 * sizeof(std::uint64_t)) {
         std::uint64_t first, last;
         __builtin_memcpy(&first, text.data(), sizeof first);
         __builtin_memcpy(&last, text.data() + text.size() - sizeof last, sizeof last);
-        if (((first | last) & Highs) == 0)
+        if (WordBytes::AllAscii(first | last))
             return text.size();
     }
     std::size_t length = 0;
     for (std::uint64_t word; length + sizeof word <= text.size(); length += sizeof word) {
         __builtin_memcpy(&word, text.data() + length, sizeof word);
-        if ((word & Highs) != 0)
+        if (!WordBytes::AllAscii(word))
             break;
     }
     while (length < text.size() && static_cast<unsigned char>(text[length]) < 0x80)

@@ -1,25 +1,22 @@
 #include "text/text_helpers.h"
 
+#include "vectors/byte_vectors.h"
+
 namespace {
 
 // The last two digits of a date part, with a leading zero below 10.
 BoundedText<2> TwoDigits(int value) { return ZeroPadNumber(static_cast<std::uint16_t>(value % 100), 2); }
 
 // Upper-cases the eight bytes at from into to when all of them are ASCII;
-// false, with nothing written, when one is not. A byte from "a" to "z" has
-// the high bit set by adding 0x80 - "a" and not by adding 0x7F - "z", and
+// false, with nothing written, when one is not. A byte from "a" to "z"
 // loses 0x20.
 bool UpperAsciiWord(const char* from, char* to)
 {
-    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = Ones * 0x80;
     std::uint64_t word;
     __builtin_memcpy(&word, from, sizeof word);
-    if ((word & Highs) != 0)
+    if (!WordBytes::AllAscii(word))
         return false;
-    std::uint64_t from_a = word + Ones * (0x80 - 'a');
-    std::uint64_t beyond_z = word + Ones * (0x7F - 'z');
-    std::uint64_t lower = from_a & ~beyond_z & Highs;
-    word -= lower >> 2;
+    word -= WordBytes::LowerAsciiLanes(word) >> 2;
     __builtin_memcpy(to, &word, sizeof word);
     return true;
 }

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 
-#include "find/match/search_vectors.h"
-#include "find/match/vector_kernel.h"
-#include "find/match/vector_paths.h"
 #include "text/text_helpers.h"
+#include "vectors/pair_filter.h"
+#include "vectors/vector_dispatch.h"
 
 namespace {
 
@@ -100,7 +99,7 @@ bool Settled(Scan& scan, std::size_t base, Bits bits, std::size_t& found)
 std::size_t FindBytesFrom(Scan& scan, std::size_t at)
 {
     const unsigned char* text = Bytes(scan.text);
-    const std::size_t first_at = scan.search.rare_at[0], second_at = scan.search.rare_at[1];
+    const std::size_t first_at = scan.search.rare.at[0], second_at = scan.search.rare.at[1];
     const auto first = static_cast<unsigned char>(scan.search.needle[first_at]);
     const auto second = static_cast<unsigned char>(scan.search.needle[second_at]);
     std::size_t found = std::string_view::npos;
@@ -116,14 +115,14 @@ std::size_t FindBytesFrom(Scan& scan, std::size_t at)
 // positions at a time, then one last vector that ends where the needle
 // last fits (it overlaps the one before; the positions already passed are
 // masked off). A text shorter than one vector is searched byte by byte.
-template <typename V>
+template <ByteVector V>
 [[gnu::always_inline]] inline std::size_t FindBy(const CaselessSearch& search, std::string_view text, std::size_t start)
 {
     Scan scan {search, text, start, text.size() - search.needle.size() + 1};
     if (scan.end - start < V::Width)
         return FindBytesFrom(scan, start);
     PairFilter<V> pair;
-    SplatPair<V>(pair, search);
+    SplatPair<V>(pair, search.rare);
     const unsigned char* bytes = Bytes(text);
     std::size_t found = std::string_view::npos;
     std::size_t at = start;
@@ -141,49 +140,20 @@ template <typename V>
     return std::string_view::npos;
 }
 
-// The search built for each path, with the path's instructions.
-std::size_t FindByWords(const CaselessSearch& search, std::string_view text, std::size_t start)
-{
-    return FindBy<WordBytes>(search, text, start);
-}
-#if defined(__x86_64__)
-std::size_t FindBySse2(const CaselessSearch& search, std::string_view text, std::size_t start)
-{
-    return FindBy<Sse2Bytes>(search, text, start);
-}
-MIRVEL_AVX2 std::size_t FindByAvx2(const CaselessSearch& search, std::string_view text, std::size_t start)
-{
-    return FindBy<Avx2Bytes>(search, text, start);
-}
-MIRVEL_AVX512 std::size_t FindByAvx512(const CaselessSearch& search, std::string_view text, std::size_t start)
-{
-    return FindBy<Avx512Bytes>(search, text, start);
-}
-#endif
-#if defined(__aarch64__)
-std::size_t FindByNeon(const CaselessSearch& search, std::string_view text, std::size_t start)
-{
-    return FindBy<NeonBytes>(search, text, start);
-}
-#endif
-
-using Finder = std::size_t (*)(const CaselessSearch&, std::string_view, std::size_t);
-
-// The chosen path's search; a path this build lacks is never chosen.
-Finder FinderFor(VectorPath path)
-{
-    switch (path) {
-#if defined(__x86_64__)
-    case VectorPath::Sse2: return FindBySse2;
-    case VectorPath::Avx2: return FindByAvx2;
-    case VectorPath::Avx512: return FindByAvx512;
-#endif
-#if defined(__aarch64__)
-    case VectorPath::Neon: return FindByNeon;
-#endif
-    default: return FindByWords;
+template <ByteVector V>
+struct FindKernel {
+    [[gnu::always_inline]] static std::size_t Run(
+        const CaselessSearch& search, std::string_view text, std::size_t start)
+    {
+        return FindBy<V>(search, text, start);
     }
-}
+};
+
+// The search built for each path, and the one in use.
+using FindBuilds = PathBuilds<FindKernel, std::size_t(const CaselessSearch&, std::string_view, std::size_t)>;
+FindBuilds::Function find_by_path = FindBuilds::Words;
+KernelTable find_table {[](VectorPath path) { find_by_path = FindBuilds::For(path); }};
+[[maybe_unused]] const bool find_joined = JoinDispatch(find_table);
 
 // The answers every path gives alike: true when these settle the search.
 bool SettledWithoutSearch(const CaselessSearch& search, std::string_view text, std::size_t start, std::size_t& found)
@@ -229,11 +199,11 @@ CaselessSearch MakeCaselessSearch(std::string_view literal)
                 other_byte = true;
             }
         }
-        search.rare_at = {rarest, second};
+        search.rare.at = {rarest, second};
         for (std::size_t k = 0; k < 2; ++k) {
-            auto byte = static_cast<unsigned char>(needle[search.rare_at[k]]);
-            search.rare_masks[k] = static_cast<unsigned char>(byte ^ OtherSpelling[byte]);
-            search.rare_values[k] = static_cast<unsigned char>(byte | search.rare_masks[k]);
+            auto byte = static_cast<unsigned char>(needle[search.rare.at[k]]);
+            search.rare.masks[k] = static_cast<unsigned char>(byte ^ OtherSpelling[byte]);
+            search.rare.values[k] = static_cast<unsigned char>(byte | search.rare.masks[k]);
         }
     }
     search.factors = FactorNeedle(needle);
@@ -243,8 +213,7 @@ CaselessSearch MakeCaselessSearch(std::string_view literal)
 std::size_t FindCaseless(const CaselessSearch& search, std::string_view text, std::size_t start)
 {
     std::size_t found = std::string_view::npos;
-    return SettledWithoutSearch(search, text, start, found) ? found
-                                                            : FinderFor(ChosenVectorPath())(search, text, start);
+    return SettledWithoutSearch(search, text, start, found) ? found : find_by_path(search, text, start);
 }
 
 std::size_t FindCaselessTwoWay(const CaselessSearch& search, std::string_view text, std::size_t start)

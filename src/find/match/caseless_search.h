@@ -3,8 +3,8 @@
 //
 // The candidate filter looks for the literal's two rarest bytes (by how
 // often they occur in catalogue text), each in both spellings, at their
-// distance, as many text bytes at a time as the processor's widest vector
-// holds (the path vector_paths.h chose); only positions that pass are
+// distance, as many text bytes at a time as the processor's quickest vector
+// holds (the path vector_paths.h chose, built by vector_dispatch.h); only positions that pass are
 // compared in full. Worst case: when
 // the bytes compared at failed candidates exceed 256 plus twice the text
 // passed (a literal that is mostly one letter on a line of that letter),
@@ -19,14 +19,14 @@
 #include <string_view>
 
 #include "text/two_way_search.h"
+#include "vectors/pair_filter.h"
 
 struct CaselessSearch {
     std::string needle; // upper-cased
     // The positions in the needle of its two rarest bytes (the same position
     // for a needle of one byte). A text byte b may be either spelling of
-    // rare byte k when b | rare_masks[k] is rare_values[k] (vector_kernel.h).
-    std::array<std::size_t, 2> rare_at {};
-    std::array<unsigned char, 2> rare_masks {}, rare_values {};
+    // rare byte k when b | masks[k] is values[k] (pair_filter.h).
+    RarePair rare;
     TwoWayFactors factors;
 };
 

@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "find/match/rare_pair_bits.h"
-#include "find/match/search_vectors.h"
-#include "find/match/vector_paths.h"
 #include "find/read/catalogue_line.h"
 #include "find/read/line_ends.h"
+#include "vectors/vector_dispatch.h"
 
 namespace {
 
@@ -87,7 +86,7 @@ template <LineEndBitsOf Bits>
 // and holds no candidate of the literal is only counted: the line ends and
 // the candidates are found in the same 64 bytes at a time, and most lines
 // are passed over with no more than their first bytes looked at.
-template <typename V>
+template <ByteVector V>
 [[gnu::always_inline]] inline void ScanCandidateLines(LineScanner& scanner, std::string_view block, std::size_t start,
     std::uint64_t block_offset, const LineVisitor& visit)
 {
@@ -95,7 +94,7 @@ template <typename V>
     if (start >= block.size())
         return;
     PairFilter<V> pair;
-    SplatPair<V>(pair, literal);
+    SplatPair<V>(pair, literal.rare);
     std::size_t chunk = start; // where the 64 bytes of line_ends and candidates begin
     std::uint64_t line_ends = LineEndBits<V>(block, chunk), candidates = RarePairBits<V>(literal, pair, block, chunk);
     // The last candidate in the chunks passed, or none.
@@ -139,7 +138,7 @@ template <typename V>
 }
 
 // Every line, or the candidate lines, by the vectors V.
-template <typename V>
+template <ByteVector V>
 [[gnu::always_inline]] inline void ScanLinesBy(LineScanner& scanner, std::string_view block, std::size_t start,
     std::uint64_t block_offset, const LineVisitor& visit)
 {
@@ -149,54 +148,21 @@ template <typename V>
         ScanEveryLine<LineEndBits<V>>(scanner, block, start, block_offset, visit);
 }
 
-// The scan built for each path, with the path's instructions.
-void ScanLinesByWords(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
-    const LineVisitor& visit)
-{
-    ScanLinesBy<WordBytes>(scanner, block, start, block_offset, visit);
-}
-#if defined(__x86_64__)
-void ScanLinesBySse2(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
-    const LineVisitor& visit)
-{
-    ScanLinesBy<Sse2Bytes>(scanner, block, start, block_offset, visit);
-}
-MIRVEL_AVX2 void ScanLinesByAvx2(LineScanner& scanner, std::string_view block, std::size_t start,
-    std::uint64_t block_offset, const LineVisitor& visit)
-{
-    ScanLinesBy<Avx2Bytes>(scanner, block, start, block_offset, visit);
-}
-MIRVEL_AVX512 void ScanLinesByAvx512(LineScanner& scanner, std::string_view block, std::size_t start,
-    std::uint64_t block_offset, const LineVisitor& visit)
-{
-    ScanLinesBy<Avx512Bytes>(scanner, block, start, block_offset, visit);
-}
-#endif
-#if defined(__aarch64__)
-void ScanLinesByNeon(LineScanner& scanner, std::string_view block, std::size_t start, std::uint64_t block_offset,
-    const LineVisitor& visit)
-{
-    ScanLinesBy<NeonBytes>(scanner, block, start, block_offset, visit);
-}
-#endif
-
-using LinesScan = void (*)(LineScanner&, std::string_view, std::size_t, std::uint64_t, const LineVisitor&);
-
-// The chosen path's scan; a path this build lacks is never chosen.
-LinesScan LinesScanFor(VectorPath path)
-{
-    switch (path) {
-#if defined(__x86_64__)
-    case VectorPath::Sse2: return ScanLinesBySse2;
-    case VectorPath::Avx2: return ScanLinesByAvx2;
-    case VectorPath::Avx512: return ScanLinesByAvx512;
-#endif
-#if defined(__aarch64__)
-    case VectorPath::Neon: return ScanLinesByNeon;
-#endif
-    default: return ScanLinesByWords;
+template <ByteVector V>
+struct ScanKernel {
+    [[gnu::always_inline]] static void Run(LineScanner& scanner, std::string_view block, std::size_t start,
+        std::uint64_t block_offset, const LineVisitor& visit)
+    {
+        ScanLinesBy<V>(scanner, block, start, block_offset, visit);
     }
-}
+};
+
+// The scan built for each path, and the one in use.
+using ScanBuilds =
+    PathBuilds<ScanKernel, void(LineScanner&, std::string_view, std::size_t, std::uint64_t, const LineVisitor&)>;
+ScanBuilds::Function scan_by_path = ScanBuilds::Words;
+KernelTable scan_table {[](VectorPath path) { scan_by_path = ScanBuilds::For(path); }};
+[[maybe_unused]] const bool scan_joined = JoinDispatch(scan_table);
 
 } // namespace
 
@@ -215,7 +181,7 @@ void ScanBlock(LineScanner& scanner, const TextBlock& block, const LineVisitor& 
         VisitLine(scanner, block.bytes.substr(0, LongestLine + 1), block.offset, true, false, visit);
         return;
     }
-    LinesScanFor(ChosenVectorPath())(scanner, block.bytes, 0, block.offset, visit);
+    scan_by_path(scanner, block.bytes, 0, block.offset, visit);
 }
 
 void ScanText(std::string_view text, std::string_view literal, const LineVisitor& visit)

@@ -10,19 +10,19 @@
 #include <string_view>
 
 #include "find/match/caseless_search.h"
-#include "find/match/vector_kernel.h"
+#include "vectors/pair_filter.h"
 
 // True when the bytes looked at for positions at to at + 63 lie in block;
 // where they do not, every position is a candidate.
 inline bool RarePairFits(const CaselessSearch& literal, std::string_view block, std::size_t at)
 {
-    std::size_t reach = literal.rare_at[0] > literal.rare_at[1] ? literal.rare_at[0] : literal.rare_at[1];
+    std::size_t reach = literal.rare.at[0] > literal.rare.at[1] ? literal.rare.at[0] : literal.rare.at[1];
     return block.size() >= 64 + reach && at <= block.size() - 64 - reach;
 }
 
 // Bit i when the literal's rarest bytes may stand as at at + i, by the
 // vectors V and the literal's pair splatted for them.
-template <typename V>
+template <ByteVector V>
 [[gnu::always_inline]] inline std::uint64_t RarePairBits(
     const CaselessSearch& literal, const PairFilter<V>& pair, std::string_view block, std::size_t at)
 {

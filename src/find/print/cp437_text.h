@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "find/print/byte_vectors.h"
+#include "vectors/byte_lanes.h"
 
 // The most bytes one code page 437 byte becomes in UTF-8.
 inline constexpr std::size_t LongestGlyph = 3;

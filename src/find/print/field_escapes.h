@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "find/print/byte_vectors.h"
 #include "find/print/cp437_text.h"
+#include "vectors/byte_lanes.h"
 
 // What a field must leave after its end for the search to read: the last
 // sixteen bytes looked at may reach past it (their lanes are not counted).

@@ -21,8 +21,18 @@ std::size_t BlockSizeFor(int handle)
     struct stat status;
     if (fstat(handle, &status) != 0 || !S_ISFIFO(status.st_mode))
         return OutputBlockSize;
-    // Measured: blocks of the whole pipe beat halves and quarters of it.
+    // Measured: blocks of the whole pipe beat halves and quarters of it,
+    // and a pipe that holds a whole block takes fewer turns between us and
+    // its reader than the usual 64 KiB (JSON Lines are twice the table's
+    // bytes, so it gains most). Where the pipe cannot grow, its own size.
+    // A pipe that its maker set smaller than usual is kept as it was set.
     int pipe_size = fcntl(handle, F_GETPIPE_SZ);
+    if (pipe_size > 0 && static_cast<std::size_t>(pipe_size) >= UsualPipeSize &&
+        static_cast<std::size_t>(pipe_size) < OutputBlockSize) {
+        int grown = fcntl(handle, F_SETPIPE_SZ, static_cast<int>(OutputBlockSize));
+        if (grown > 0)
+            pipe_size = grown;
+    }
     std::size_t size = pipe_size > 0 ? static_cast<std::size_t>(pipe_size) : UsualPipeSize;
     return std::clamp(size, LeastBlockSize, OutputBlockSize);
 }

@@ -1,14 +1,13 @@
 // The LFs of a block, in order, found 64 bytes at a time: on lines of a
 // hundred bytes that is quicker than a search from each line's start. The
-// line scanner is compiled once for each vector path and takes the one
-// vector_paths.h chose.
+// line scanner is built once for each vector path (vector_dispatch.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "find/match/vector_kernel.h"
+#include "vectors/line_end_bits.h"
 
 struct LineEnds {
     std::string_view block;
@@ -26,7 +25,7 @@ inline std::uint64_t LineEndBitsOfTail(std::string_view block, std::size_t at)
 }
 
 // The same for 64 bytes by the vectors V, where the block holds them.
-template <typename V>
+template <ByteVector V>
 [[gnu::always_inline]] inline std::uint64_t LineEndBits(std::string_view block, std::size_t at)
 {
     if (block.size() - at >= 64)

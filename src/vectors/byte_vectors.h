@@ -1,10 +1,12 @@
-// The byte vectors the search and the line scanner compare with, one per
-// instruction set, each with the same steps: Load Width bytes, Splat a byte
-// across a vector, Or bytes into a vector, Equal lane by lane (MayEqual
-// also, for a filter, where it is cheaper to hit a few lanes more), Both of
-// two hit vectors (into the first), Any hit at all, and Bits, bit i set for
-// a hit in lane i. The compare above them (vector_kernel.h) is written once for all of
-// them.
+// The byte vectors, one per instruction set, each with the same steps (the
+// Vector concept the kernels are written over): Load Width bytes, Splat a
+// byte across a vector, Or bytes into a vector, Equal lane by lane
+// (MayEqual also, for a filter, where it is cheaper to hit a few lanes
+// more), MayBelow a limit and HighLanes (from 0x80 up), Both of two hit
+// vectors and Either of them (into the first), Any hit at all, and Bits,
+// bit i set for a hit in lane i. The kernels over them (pair_filter.h,
+// line_runs.h) are written once for all of them; vector_dispatch.h builds
+// each for every path.
 //
 // A vector wider than the processor's baseline carries its target in its
 // functions: code that uses it is compiled for that target only where it is
@@ -13,6 +15,7 @@
 // would pass it differently.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +26,30 @@
 #if defined(__aarch64__)
 #include <arm_neon.h>
 #endif
+
+// A type V with the steps above, for the kernels' templates.
+template <typename V>
+concept ByteVector = requires(typename V::Vector& vector, typename V::Hits& hits, const unsigned char* at)
+{
+    {
+        V::Width
+        } -> std::convertible_to<std::size_t>;
+    V::Load(vector, at);
+    V::Splat(vector, *at);
+    V::Equal(hits, vector, vector);
+    V::MayEqual(hits, vector, vector);
+    V::MayBelow(hits, vector, vector);
+    V::HighLanes(hits, vector);
+    V::Or(vector, vector);
+    V::Both(hits, hits);
+    V::Either(hits, hits);
+    {
+        V::Any(hits)
+        } -> std::same_as<bool>;
+    {
+        V::Bits(hits)
+        } -> std::same_as<std::uint64_t>;
+};
 
 // Eight bytes in a 64-bit word, on any processor: a hit lane holds 0x80.
 struct WordBytes {
@@ -61,12 +88,37 @@ struct WordBytes {
             out = ~(((difference & Low7) + Low7) | difference) & High;
         }
     }
+    // Lanes below limit (a splat of at most 0x80): exact in the lowest such
+    // lane; one above it may hit as well (the borrow runs into it).
+    static void MayBelow(Hits& out, const Vector& bytes, const Vector& limit) { out = (bytes - limit) & ~bytes & High; }
+    static void HighLanes(Hits& out, const Vector& bytes) { out = bytes & High; }
     static void Or(Vector& a, const Vector& b) { a |= b; }
     static void Both(Hits& a, const Hits& b) { a &= b; }
+    static void Either(Hits& a, const Hits& b) { a |= b; }
     static bool Any(const Hits& hits) { return hits != 0; }
     // The eighth bit of each lane gathered into the low byte: the product
     // puts lane i's bit at 56 + i, and nothing else there.
-    static std::uint64_t Bits(const Hits& hits) { return hits == 0 ? 0 : ((hits >> 7) * 0x0102040810204080ULL) >> 56; }
+    static constexpr std::uint64_t Bits(const Hits& hits)
+    {
+        return hits == 0 ? 0 : ((hits >> 7) * 0x0102040810204080ULL) >> 56;
+    }
+
+    // Tests of a whole word, for the short texts and names that are looked
+    // at eight bytes at a time without a kernel.
+    static constexpr bool AllAscii(std::uint64_t word) { return (word & High) == 0; }
+    // All eight from a blank to "~": a byte below a blank borrows when a
+    // blank is taken away, one from DEL up carries into its high bit when
+    // one is added; either leaves a high bit set.
+    static constexpr bool AllPrintableAscii(std::uint64_t word)
+    {
+        return ((((word - Ones * ' ') & ~word) | word | (word + Ones)) & High) == 0;
+    }
+    // The lanes from "a" to "z" of an ASCII word: such a byte gets its high
+    // bit by adding 0x80 - "a" and not by adding 0x7F - "z".
+    static constexpr std::uint64_t LowerAsciiLanes(std::uint64_t word)
+    {
+        return (word + Ones * (0x80 - 'a')) & ~(word + Ones * (0x7F - 'z')) & High;
+    }
 };
 
 #if defined(__x86_64__)
@@ -83,8 +135,16 @@ struct Sse2Bytes {
     static void Splat(Vector& out, unsigned char byte) { out = _mm_set1_epi8(static_cast<char>(byte)); }
     static void Equal(Hits& out, const Vector& a, const Vector& b) { out = _mm_cmpeq_epi8(a, b); }
     static void MayEqual(Hits& out, const Vector& a, const Vector& b) { Equal(out, a, b); }
+    // Taken as signed, bytes moved by 0x80 compare as unsigned.
+    static void MayBelow(Hits& out, const Vector& bytes, const Vector& limit)
+    {
+        const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80));
+        out = _mm_cmplt_epi8(_mm_xor_si128(bytes, shift), _mm_xor_si128(limit, shift));
+    }
+    static void HighLanes(Hits& out, const Vector& bytes) { out = _mm_cmplt_epi8(bytes, _mm_setzero_si128()); }
     static void Or(Vector& a, const Vector& b) { a = _mm_or_si128(a, b); }
     static void Both(Hits& a, const Hits& b) { a = _mm_and_si128(a, b); }
+    static void Either(Hits& a, const Hits& b) { a = _mm_or_si128(a, b); }
     static bool Any(const Hits& hits) { return _mm_movemask_epi8(hits) != 0; }
     static std::uint64_t Bits(const Hits& hits) { return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); }
 };
@@ -103,8 +163,18 @@ struct Avx2Bytes {
     MIRVEL_AVX2 static void Splat(Vector& out, unsigned char byte) { out = _mm256_set1_epi8(static_cast<char>(byte)); }
     MIRVEL_AVX2 static void Equal(Hits& out, const Vector& a, const Vector& b) { out = _mm256_cmpeq_epi8(a, b); }
     MIRVEL_AVX2 static void MayEqual(Hits& out, const Vector& a, const Vector& b) { Equal(out, a, b); }
+    MIRVEL_AVX2 static void MayBelow(Hits& out, const Vector& bytes, const Vector& limit)
+    {
+        const __m256i shift = _mm256_set1_epi8(static_cast<char>(0x80));
+        out = _mm256_cmpgt_epi8(_mm256_xor_si256(limit, shift), _mm256_xor_si256(bytes, shift));
+    }
+    MIRVEL_AVX2 static void HighLanes(Hits& out, const Vector& bytes)
+    {
+        out = _mm256_cmpgt_epi8(_mm256_setzero_si256(), bytes);
+    }
     MIRVEL_AVX2 static void Or(Vector& a, const Vector& b) { a = _mm256_or_si256(a, b); }
     MIRVEL_AVX2 static void Both(Hits& a, const Hits& b) { a = _mm256_and_si256(a, b); }
+    MIRVEL_AVX2 static void Either(Hits& a, const Hits& b) { a = _mm256_or_si256(a, b); }
     MIRVEL_AVX2 static bool Any(const Hits& hits) { return _mm256_movemask_epi8(hits) != 0; }
     MIRVEL_AVX2 static std::uint64_t Bits(const Hits& hits)
     {
@@ -127,8 +197,14 @@ struct Avx512Bytes {
     }
     MIRVEL_AVX512 static void Equal(Hits& out, const Vector& a, const Vector& b) { out = _mm512_cmpeq_epi8_mask(a, b); }
     MIRVEL_AVX512 static void MayEqual(Hits& out, const Vector& a, const Vector& b) { Equal(out, a, b); }
+    MIRVEL_AVX512 static void MayBelow(Hits& out, const Vector& bytes, const Vector& limit)
+    {
+        out = _mm512_cmplt_epu8_mask(bytes, limit);
+    }
+    MIRVEL_AVX512 static void HighLanes(Hits& out, const Vector& bytes) { out = _mm512_movepi8_mask(bytes); }
     MIRVEL_AVX512 static void Or(Vector& a, const Vector& b) { a = _mm512_or_si512(a, b); }
     static void Both(Hits& a, const Hits& b) { a &= b; }
+    static void Either(Hits& a, const Hits& b) { a |= b; }
     static bool Any(const Hits& hits) { return hits != 0; }
     static std::uint64_t Bits(const Hits& hits) { return hits; }
 };
@@ -161,10 +237,25 @@ struct NeonBytes {
         for (int i = 0; i < 4; ++i)
             a.val[i] = vorrq_u8(a.val[i], b.val[i]);
     }
+    static void MayBelow(Hits& out, const Vector& bytes, const Vector& limit)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.val[i] = vcltq_u8(bytes.val[i], limit.val[i]);
+    }
+    static void HighLanes(Hits& out, const Vector& bytes)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.val[i] = vcgeq_u8(bytes.val[i], vdupq_n_u8(0x80));
+    }
     static void Both(Hits& a, const Hits& b)
     {
         for (int i = 0; i < 4; ++i)
             a.val[i] = vandq_u8(a.val[i], b.val[i]);
+    }
+    static void Either(Hits& a, const Hits& b)
+    {
+        for (int i = 0; i < 4; ++i)
+            a.val[i] = vorrq_u8(a.val[i], b.val[i]);
     }
     static bool Any(const Hits& hits)
     {
@@ -184,4 +275,12 @@ struct NeonBytes {
     }
 };
 
+#endif
+
+static_assert(ByteVector<WordBytes>);
+#if defined(__x86_64__)
+static_assert(ByteVector<Sse2Bytes> && ByteVector<Avx2Bytes> && ByteVector<Avx512Bytes>);
+#endif
+#if defined(__aarch64__)
+static_assert(ByteVector<NeonBytes>);
 #endif

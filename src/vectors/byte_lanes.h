@@ -1,11 +1,16 @@
 // Sixteen bytes at a time with the compiler's vector types (SSE2 on
 // x86-64, NEON on ARM, plain code elsewhere): a comparison gives a mask,
-// each lane all ones where it holds.
+// each lane all ones where it holds. The printers look at fields of a few
+// to eighty bytes: these are built into their loops, in the baseline's
+// instructions, where a call through the dispatch would cost more than a
+// wider vector saves.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "vectors/byte_vectors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -40,12 +45,11 @@ inline std::uint32_t LaneBits(const Mask16& mask)
 #else
     std::uint64_t halves[2];
     std::memcpy(halves, &mask, sizeof halves);
-    // Each lane's top bit gathered into one byte (the lanes in memory
-    // order, as the words hold them on a little-endian machine).
-    constexpr std::uint64_t Tops = 0x8080808080808080, Gather = 0x0002040810204081;
+    // Each half's lane bits as the words' (the lanes in memory order, as
+    // the words hold them on a little-endian machine).
     if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::uint32_t>(((halves[0] & Tops) * Gather) >> 56) |
-            static_cast<std::uint32_t>(((halves[1] & Tops) * Gather) >> 56) << 8;
+        return static_cast<std::uint32_t>(
+            WordBytes::Bits(halves[0] & WordBytes::High) | WordBytes::Bits(halves[1] & WordBytes::High) << 8);
     } else {
         std::uint32_t bits = 0;
         for (int lane = 0; lane < 16; ++lane)

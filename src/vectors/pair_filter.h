@@ -1,15 +1,15 @@
-// The byte compares of the search and the line scanner, written once over
-// the byte vectors of search_vectors.h: where the literal's two rarest bytes
-// (either spelling) stand at their distance, and where the LFs are. Each is
-// inlined into a function compiled for the vector's instruction set (see
-// vector_paths.h), which is what makes the vector's own functions inline.
+// The search's pair filter, written once over the byte vectors of
+// byte_vectors.h: where a literal's two rarest bytes (either spelling)
+// stand at their distance. It is inlined into a function compiled for the
+// vector's instruction set (see vector_dispatch.h), which is what makes the
+// vector's own functions inline.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
-#include "find/match/caseless_search.h"
+#include "vectors/byte_vectors.h"
 
 // The literal's rare pair, each byte as a value and a mask splatted across
 // a vector: a byte b may be one of the two spellings s and t when b | m
@@ -18,25 +18,32 @@
 // more (the umlauts): a filter may pass too much, and one compare per byte
 // instead of two keeps the narrow paths quick. Made once per search or
 // block, so that the splats stay out of the loops.
-template <typename V>
+template <ByteVector V>
 struct PairFilter {
     typename V::Vector first_mask, first_value, second_mask, second_value;
     std::size_t first_at = 0, second_at = 0;
 };
 
-template <typename V>
-[[gnu::always_inline]] inline void SplatPair(PairFilter<V>& pair, const CaselessSearch& literal)
+// The two bytes of a literal the filter looks for: where they stand in it,
+// and each as a mask and a value (see above).
+struct RarePair {
+    std::array<std::size_t, 2> at {};
+    std::array<unsigned char, 2> masks {}, values {};
+};
+
+template <ByteVector V>
+[[gnu::always_inline]] inline void SplatPair(PairFilter<V>& pair, const RarePair& rare)
 {
-    V::Splat(pair.first_mask, literal.rare_masks[0]);
-    V::Splat(pair.first_value, literal.rare_values[0]);
-    V::Splat(pair.second_mask, literal.rare_masks[1]);
-    V::Splat(pair.second_value, literal.rare_values[1]);
-    pair.first_at = literal.rare_at[0];
-    pair.second_at = literal.rare_at[1];
+    V::Splat(pair.first_mask, rare.masks[0]);
+    V::Splat(pair.first_value, rare.values[0]);
+    V::Splat(pair.second_mask, rare.masks[1]);
+    V::Splat(pair.second_value, rare.values[1]);
+    pair.first_at = rare.at[0];
+    pair.second_at = rare.at[1];
 }
 
 // Bit i when the pair may stand at text + i, for V::Width positions.
-template <typename V>
+template <ByteVector V>
 [[gnu::always_inline]] inline std::uint64_t PairBits(const PairFilter<V>& pair, const unsigned char* text)
 {
     typename V::Vector first, second;
@@ -59,27 +66,11 @@ template <typename V>
 }
 
 // The same for 64 positions, V::Width at a time.
-template <typename V>
+template <ByteVector V>
 [[gnu::always_inline]] inline std::uint64_t PairBits64(const PairFilter<V>& pair, const unsigned char* text)
 {
     std::uint64_t bits = 0;
     for (std::size_t part = 0; part < 64; part += V::Width)
         bits |= PairBits<V>(pair, text + part) << part;
-    return bits;
-}
-
-// Bit i for an LF at text + i, for 64 bytes, V::Width at a time.
-template <typename V>
-[[gnu::always_inline]] inline std::uint64_t LineEndBits64(const unsigned char* text)
-{
-    typename V::Vector lf, bytes;
-    V::Splat(lf, '\n');
-    typename V::Hits hits;
-    std::uint64_t bits = 0;
-    for (std::size_t part = 0; part < 64; part += V::Width) {
-        V::Load(bytes, text + part);
-        V::Equal(hits, bytes, lf);
-        bits |= V::Bits(hits) << part;
-    }
     return bits;
 }
