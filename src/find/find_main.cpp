@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "find/find_failure.h"
 #include "find/find_settings.h"
 #include "find/read/catalogue_lines.h"
 #include "find/read/catalogue_reader.h"
+#include "find/read/find_failure.h"
 #include "find/show/text_shower.h"
 #include "find/take/disks_sink.h"
 #include "find/take/duplicates_sink.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "catalogue/catalogue_layout.h"
-#include "find/find_failure.h"
 #include "find/print/cp437_text.h"
 #include "find/print/shown_argument.h"
+#include "find/read/find_failure.h"
 #include "mirvel_version.h"
 #include "text/ascii.h"
 #include "text/cp437.h"

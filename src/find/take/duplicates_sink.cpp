@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 #include <limits>
 
-#include "find/find_failure.h"
 #include "find/read/catalogue_line.h"
+#include "find/read/find_failure.h"
 
 namespace {
 

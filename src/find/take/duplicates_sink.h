@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "find/read/catalogue_lines.h"
+#include "find/read/keyed_hash.h"
 #include "find/take/keyed_entries.h"
-#include "find/take/keyed_hash.h"
 #include "find/take/sink.h"
 
 struct DuplicatesSink {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "find/find_failure.h"
 #include "find/read/disk_parts.h"
+#include "find/read/find_failure.h"
 
 namespace {
 
@@ -29,17 +29,19 @@ void StopChangedCatalogue(const CatalogueReader& reader)
     StopFind(fmt::format("{}: changed while it was read", reader.name));
 }
 
-void ScanCatalogue(CatalogueReader& reader, std::string_view literal, ScannedLines lines, const LineVisitor& visit)
+bool ScanCatalogueVisiting(
+    CatalogueReader& reader, std::string_view literal, ScannedLines lines, const LineVisitor& visit)
 {
     LineScanner scanner = MakeLineScanner(literal, lines);
     std::uint64_t text_end = reader.end;
-    ReadCatalogueText(reader, [&](const TextBlock& block) {
+    const bool whole = ReadCatalogueText(reader, [&](const TextBlock& block) {
         if (block.end == BlockEnd::TextEnd)
             text_end = block.next;
-        ScanBlock(scanner, block, visit);
+        return ScanBlockVisiting(scanner, block, visit);
     });
-    if (reader.regular && text_end < reader.end)
+    if (whole && reader.regular && text_end < reader.end)
         StopChangedCatalogue(reader);
+    return whole;
 }
 
 void CheckSameLines(

@@ -42,8 +42,16 @@ CatalogueRuns LearnRuns(CatalogueReader& reader, bool latest_runs);
 // A pass over the catalogue's text, each line to visit. A regular file
 // whose text ends before where it ended when it was measured was cut short
 // or rewritten since: its answer would be a silent wrong count, so the
-// query ends here (StopChangedCatalogue).
-void ScanCatalogue(CatalogueReader& reader, std::string_view literal, ScannedLines lines, const LineVisitor& visit);
+// query ends here (StopChangedCatalogue). False when the visitor had
+// enough before the end: the rest was not read.
+bool ScanCatalogueVisiting(
+    CatalogueReader& reader, std::string_view literal, ScannedLines lines, const LineVisitor& visit);
+
+template <typename Visit>
+bool ScanCatalogue(CatalogueReader& reader, std::string_view literal, ScannedLines lines, Visit&& visit)
+{
+    return ScanCatalogueVisiting(reader, literal, lines, VisitorOf<ScannedLine>(visit));
+}
 
 // A later pass that finds another number of entry lines or closing lines
 // than the first found reads another catalogue: the runs it learnt would
@@ -68,39 +76,36 @@ void ReadEntries(
         follower = FollowRuns(*runs, reader, passes.run_dates);
     // Without runs, an entry that lacks the literal is nothing to this pass.
     ScannedLines lines = runs == nullptr ? ScannedLines::SkipEntriesWithoutLiteral : ScannedLines::Every;
-    bool enough = false;
     WordMarks marks;
-    ScanCatalogue(reader, RequiredLiteral(passes.query), lines, [&](const ScannedLine& line) {
-        if (enough)
-            return;
+    const bool whole = ScanCatalogue(reader, RequiredLiteral(passes.query), lines, [&](const ScannedLine& line) {
         LineKind kind = line.too_long ? LineKind::Other : ClassifyCatalogueLine(line.bytes);
         if (kind == LineKind::Closing) {
             if (follower)
                 FollowClosingLine(*follower);
-            return;
+            return true;
         }
         if (kind == LineKind::Other) {
             if (others.count++ == 0)
                 others.first = line.number;
-            return;
+            return true;
         }
         if (follower && !FollowEntry(*follower, line.bytes, EntryDisk(line.bytes), line.offset) &&
             passes.only_latest_runs)
-            return;
+            return true;
         if (!line.may_match)
-            return;
+            return true;
         EntryFields fields = ParseEntry(line.bytes);
         if (!EntryMatches(passes.query, marks, line.bytes, fields))
-            return;
+            return true;
         TakeEntry(sink,
             {.line = line.bytes,
                 .fields = fields,
                 .number = line.number,
                 .offset = line.offset,
                 .run_date = follower ? RunDateOfEntry(*follower) : CalendarDate {}});
-        enough = SinkHasEnough(sink);
+        return !SinkHasEnough(sink);
     });
     // A pass left off early has not counted the lines it left.
-    if (follower && !enough)
+    if (follower && whole)
         CheckSameLines(reader, *runs, follower->entries, follower->closings);
 }
