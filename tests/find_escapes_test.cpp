@@ -119,6 +119,7 @@ TEST(FieldEscapes, NumbersOfEveryLengthAsTheirDigits)
         char digits[LongestNumber + 1];
         char* end = WriteNumber(digits, number);
         EXPECT_EQ(std::string(digits, end), std::to_string(number));
+        EXPECT_EQ(DigitCount(number), std::to_string(number).size()) << number;
     }
 }
 

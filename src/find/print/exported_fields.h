@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -104,12 +104,47 @@ inline char* WriteIsoDate(char* into, const CalendarDate& date)
     return WriteDigitPair(into, static_cast<unsigned>(date.day));
 }
 
-// Writes number's digits at into, which has room for LongestNumber;
-// returns the end.
-inline char* WriteNumber(char* into, std::uint64_t number)
+// The numbers are written by hand, not by std::to_chars or
+// fmt::format_int: on the whole table, CSV and JSON Lines of a million
+// entries both measured no quicker and mostly a few percent slower.
+// How many digits number has.
+inline constexpr std::array<std::uint64_t, LongestNumber> PowersOfTen = [] {
+    std::array<std::uint64_t, LongestNumber> powers {};
+    std::uint64_t power = 1;
+    for (std::uint64_t& each : powers) {
+        each = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+constexpr std::size_t DigitCount(std::uint64_t number)
 {
-    return std::to_chars(into, into + LongestNumber, number).ptr;
+    // From the number's highest bit: 1233 / 4096 is a little over log10(2),
+    // so this is the count or one more.
+    const std::size_t guess = (static_cast<std::size_t>(std::bit_width(number | 1)) * 1233 >> 12) + 1;
+    return guess - (guess > 1 && number < PowersOfTen[guess - 1] ? 1 : 0);
 }
+
+// Writes the count digits of number at into; returns the end.
+inline char* WriteDigits(char* into, std::uint64_t number, std::size_t count)
+{
+    // From the right, two digits at a time.
+    char* at = into + count;
+    while (number >= 100) {
+        at -= 2;
+        WriteDigitPair(at, static_cast<unsigned>(number % 100));
+        number /= 100;
+    }
+    if (number >= 10)
+        WriteDigitPair(at - 2, static_cast<unsigned>(number));
+    else
+        at[-1] = static_cast<char>('0' + number);
+    return into + count;
+}
+
+// Writes number's digits at into; returns the end.
+inline char* WriteNumber(char* into, std::uint64_t number) { return WriteDigits(into, number, DigitCount(number)); }
 
 // True for the forms that may hold any byte: only they may need escapes.
 constexpr bool IsText(ValueForm form) { return form == ValueForm::Cp437 || form == ValueForm::Utf8; }

@@ -113,13 +113,11 @@ struct RowWriter {
     // column, the digits over their end.
     void Number(std::uint64_t number, std::size_t width)
     {
-        char digits[LongestNumber];
-        const std::size_t count = static_cast<std::size_t>(WriteNumber(digits, number) - digits);
+        const std::size_t count = DigitCount(number);
         Claim(std::max(PadRoom, std::max(count, width) + ColumnGap.size()));
         std::memset(at, ' ', PadRoom);
         at += count < width ? width - count : 0;
-        std::memcpy(at, digits, count);
-        at += count;
+        at = WriteDigits(at, number, count);
         Put(ColumnGap);
     }
     void Glyphs(std::string_view cp437)
