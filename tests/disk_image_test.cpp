@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -536,9 +537,12 @@ TEST_F(MixedDiskTest, ALoopDeviceIsReadAsItsImage)
     ProcessResult refused = RunProgram(options);
     EXPECT_EQ(refused.exit_status, 5);
     EXPECT_EQ(refused.output, Prompt + "Runtime error 005 at 004E:0017.\r\n");
-    EXPECT_NE(refused.errors.find("diskette drive " + loop.path + ": Permission denied; members of the group "),
-        std::string::npos)
-        << refused.errors;
+    // The group is named only where it may read the device; a device of
+    // mode 0600 is its owner's alone.
+    const std::string said = (device.st_mode & S_IRGRP) != 0
+        ? ": Permission denied; members of the group "
+        : ": Permission denied; only its owner " + std::string(getpwuid(device.st_uid)->pw_name) + " may read it";
+    EXPECT_NE(refused.errors.find("diskette drive " + loop.path + said), std::string::npos) << refused.errors;
 }
 
 // The catalogue is a text file, never a diskette: the image being read, a
@@ -552,6 +556,27 @@ TEST_F(MixedDiskTest, TheCatalogueIsNeverADiskette)
     ASSERT_EQ(symlink(image.c_str(), link.c_str()), 0);
     std::string hard_disk = directory / "hd.img";
     WriteBytes(hard_disk, HardDiskOf(ReadBytes(image), 0x01));
+    // A FAT32 file system, which mirvel does not read, is a disk all the
+    // same, and so is a hard disk whose FAT partition is FAT32 or lies
+    // partly past the image's end.
+    std::string fat32 = directory / "fat32.img";
+    {
+        std::string sector(512, '\0');
+        const unsigned char bpb[] = {
+            0xEB, 0x58, 0x90, 'M', 'S', 'D', 'O', 'S', '5', '.', '0', 0x00, 0x02, 8, 32, 0, 2, 0, 0, 0, 0, 0xF8, 0, 0};
+        sector.replace(0, sizeof bpb, reinterpret_cast<const char*>(bpb), sizeof bpb);
+        SetWord(sector, 32, 140000 & 0xFFFF); // the sectors, in 32 bits
+        SetWord(sector, 34, 140000 >> 16);
+        SetWord(sector, 36, 1000); // the FAT's sectors, in 32 bits
+        sector.replace(82, 8, "FAT32   ");
+        sector[510] = '\x55';
+        sector[511] = '\xAA';
+        WriteBytes(fat32, sector + std::string(64 * 1024, '\0'));
+    }
+    std::string fat32_disk = directory / "hd32.img";
+    WriteBytes(fat32_disk, HardDiskOf(ReadBytes(image), 0x0C));
+    std::string cut_disk = directory / "hdcut.img";
+    WriteBytes(cut_disk, HardDiskOf(ReadBytes(image), 0x06).substr(0, 200 * 1024));
     LoopDevice loop(other);
     const std::string being_read = "it is the diskette being read (/S), not a text file; nothing written";
     const std::string holds_fat = "it holds a FAT file system (a diskette image), not a text file; nothing written";
@@ -566,12 +591,16 @@ TEST_F(MixedDiskTest, TheCatalogueIsNeverADiskette)
         {directory / "nothing", image, holds_fat},
         {image, other, holds_fat},
         {image, hard_disk, holds_fat},
+        {image, fat32, holds_fat},
+        {image, fat32_disk, holds_fat},
+        {image, cut_disk, holds_fat},
     };
     if (!loop.path.empty())
         cases.push_back({image, loop.path, "it is a block device (a drive), not a text file; nothing written"});
     for (const auto& c : cases) {
         chmod(image.c_str(), 0640);
         std::string before = ReadBytes(c.target);
+        const unsigned mode = PermissionBits(c.target);
         ProcessOptions options;
         options.arguments = {"/S" + c.source, "/D" + c.target};
         options.input = "5\n";
@@ -583,9 +612,29 @@ TEST_F(MixedDiskTest, TheCatalogueIsNeverADiskette)
         EXPECT_EQ(result.errors, "mirvel: catalogue " + c.target + ": " + c.reason + "\r\n") << c.target;
         EXPECT_EQ(ReadBytes(c.target), before) << c.target;
         EXPECT_EQ(PermissionBits(image), 0640u) << c.target;
+        EXPECT_EQ(PermissionBits(c.target), mode) << c.target;
     }
     if (loop.path.empty())
         std::printf("no loop device: %s\n", loop.why.c_str());
+}
+
+// A text file given as /S and as /D is no diskette: /S has nothing to
+// read, as on DOS, and the catalogue takes its closing line.
+TEST_F(DiskImageTest, ATextFileAsBothSourceAndCatalogueIsNoDiskette)
+{
+    std::string text = directory / "afu.txt";
+    WriteBytes(text, "0005 A.TXT         x\r\n");
+    ProcessOptions options;
+    options.arguments = {"/S" + text, "/D" + text};
+    options.input = "5\n";
+    options.environment = PinnedDateAnd({});
+    options.errors_to_terminal = true;
+    ProcessResult result = RunMirvel(options);
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.output, Prompt);
+    EXPECT_EQ(
+        result.errors, "mirvel: " + text + ": is neither a directory nor a FAT diskette image; nothing catalogued\r\n");
+    EXPECT_EQ(LinesOf(ReadBytes(text)).size(), 2u);
 }
 
 // On a host directory, a broken link is passed over as DOS never saw it,

@@ -337,11 +337,24 @@ TEST_F(FindCataloguesTest, OneThatCannotBeReadIsNamedAndTheOthersAnswer)
         EXPECT_EQ(shown.output, c.output) << c.name;
         EXPECT_EQ(shown.errors, c.errors) << c.name;
     }
-    // Standard input is one catalogue: it cannot be given twice.
-    ProcessResult twice = Find({"-c", "-", "-c", "otto.txt", "-c", "-"}, Anna);
-    EXPECT_EQ(twice.exit_status, 2);
-    EXPECT_EQ(twice.output, "");
-    EXPECT_EQ(twice.errors, "mirvel-find: -c '-': standard input can be read only once\n");
+}
+
+TEST_F(FindCataloguesTest, StandardInputGivenTwiceIsReadOnce)
+{
+    // Standard input is one file, as any other given twice: read where it
+    // first stands, with a note.
+    ProcessResult once = Find({"-c", "-", "-c", "otto.txt"}, Anna);
+    ASSERT_EQ(once.exit_status, 0);
+    for (const char* format : {"table", "jsonl"}) {
+        ProcessResult twice = Find({"-c", "-", "-c", "otto.txt", "-c", "-", "--format", format}, Anna);
+        EXPECT_EQ(twice.exit_status, 0) << format;
+        EXPECT_EQ(twice.output, Find({"-c", "-", "-c", "otto.txt", "--format", format}, Anna).output) << format;
+        EXPECT_EQ(twice.errors, "mirvel-find: -c '(standard input)': the same file as '(standard input)', read once\n")
+            << format;
+    }
+    ProcessResult counted = Find({"-c", "-", "-c", "-", "--count"}, Anna);
+    EXPECT_EQ(counted.exit_status, 0);
+    EXPECT_EQ(counted.output, "(standard input):2\n");
 }
 
 TEST_F(FindCataloguesTest, OneThatFailsHalfWayGivesNothingToTheDisksOrTheGroups)

@@ -133,6 +133,20 @@ TEST_F(FindShowImageTest, OutsideAUtf8LocaleTheCodePage437Bytes)
         Heading + Row(1, "M\xC3\x9CLL.TXT", 8, "Muell") + "==> disk 1: M\x9ALL.TXT, 6 bytes <==\nM\x81ll\n\n");
 }
 
+// A damaged directory may hold a control byte in a short name; mirvel
+// catalogued it as "?", and the text is found by that name.
+TEST_F(FindShowImageTest, AShortNameWithAControlByteIsFoundAsCatalogued)
+{
+    std::string bytes = ReadBytes(disk2);
+    bytes[RootEntry(bytes, "OK      TXT") + 1] = '\x1B';
+    WriteBytes(disk2, bytes);
+    WriteBytes(catalogue, Mail("0002", "O?.TXT", "gut") + "----- Fr 06.08.93 -----\r\n");
+    ProcessResult result = Find({"--show"});
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output, Heading + Row(2, "O?.TXT", 6, "gut") + "==> disk 2: O?.TXT, 5 bytes <==\ngut\n\n");
+}
+
 // The damaged chain and the missing image are a line each, for their
 // answers alone; the directory disk answers among the images.
 TEST_F(FindShowImageTest, DamageAndAMissingImageAreToldAndTheOthersShown)
@@ -150,6 +164,33 @@ TEST_F(FindShowImageTest, DamageAndAMissingImageAreToldAndTheOthersShown)
             Row(2, "LOOP.TXT", 8, "kaputt") + Row(2, "OK.TXT", 6, "nochmal") +
             "==> disk 2: OK.TXT, 5 bytes <==\ngut\n\n" + Row(3, "X.TXT", 5, "Verzeichnis") +
             "==> disk 3: X.TXT, 15 bytes <==\nim Verzeichnis\n\n" + Row(4, "WEG.TXT", 7, "weg"));
+}
+
+// A damaged subdirectory, as mirvel meets it only where a run reads it,
+// is met only by the answers that look there: the root's texts and the
+// other subdirectories' are still shown.
+TEST_F(FindShowImageTest, ADamagedSubdirectoryIsToldOnlyForTheNamesNotFoundElsewhere)
+{
+    std::string bytes = ReadBytes(disk1);
+    SetWord(bytes, RootEntry(bytes, "MAIL       ") + 26, 3000);
+    WriteBytes(disk1, bytes);
+    ProcessResult result = Find({"--show", "--disk", "1", "--subject", "n"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.errors, "mirvel-find: disk 1: " + disk1 + ": MAIL: its cluster chain starts outside the disk\n");
+    EXPECT_EQ(result.output,
+        Heading + Row(1, "AO13.TXT", 8, "AO-13 Bahndaten") +
+            "==> disk 1: AO13.TXT, 54 bytes <==\n"
+            "AO-13 Bahndaten\n"
+            "Kepler ?[2J\xC3\xA4nderung\n"
+            "\n" +
+            Row(1, "BAHNDA~1.TXT", 12, "lang") +
+            "==> disk 1: BAHNDA~1.TXT, 6 bytes <==\n"
+            "lang\n"
+            "\n" +
+            Row(1, "B.TXT", 5, "Nachricht") + Row(1, "NEU.TXT", 7, "Neues") +
+            "==> disk 1: NEWS/NEU.TXT, 13 bytes <==\n"
+            "neu in NEWS\n"
+            "\n");
 }
 
 TEST_F(FindShowImageTest, JsonLinesParsedByAJsonParser)

@@ -51,6 +51,29 @@ TEST(DiskPathTemplate, NamesEachDiskOrSaysWhyNot)
     EXPECT_FALSE(ParseDiskPathTemplate("~/disk%d", "").problem.empty()) << "no home directory";
 }
 
+TEST(DiskPathTemplate, TheHomeDirectoryIsLiteralWhateverItHolds)
+{
+    const struct {
+        const char* typed;
+        const char* after_home; // nullptr: a bad value
+    } cases[] = {
+        {"~/disk%d.img", "/disk7.img"},
+        {"~/disk%02d.img", "/disk07.img"},
+        {"~/disk.img", nullptr},
+    };
+    for (std::string home : {"/home/100%done", "/home/%d", "/home/%02d"}) {
+        for (const auto& c : cases) {
+            DiskPathParse parse = ParseDiskPathTemplate(c.typed, home);
+            if (c.after_home == nullptr) {
+                EXPECT_FALSE(parse.problem.empty()) << home << " " << c.typed;
+                continue;
+            }
+            EXPECT_EQ(parse.problem, "") << home << " " << c.typed;
+            EXPECT_EQ(DiskPathOf(parse.path_template, 7), home + c.after_home) << home << " " << c.typed;
+        }
+    }
+}
+
 TEST(ShownText, LinesEndAtCrLfLoneCrAndLfAndTheTextAtItsCtrlZ)
 {
     const struct {

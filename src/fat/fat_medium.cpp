@@ -105,9 +105,26 @@ bool FindFatPartition(
 
 bool IsFatMediumHead(std::span<const unsigned char> head, std::uint64_t size)
 {
-    std::uint64_t offset = 0, partition_size = 0;
-    return CheckBootSector(head, size).verdict == BootSectorVerdict::Fat ||
-        FindFatPartition(head, size, offset, partition_size);
+    BootSectorCheck check = CheckBootSector(head, size);
+    if (check.verdict == BootSectorVerdict::Fat)
+        return true;
+    // A FAT32 file system is not read, but it is a disk all the same: its
+    // parameters are sane up to the FAT's size, which FAT32 keeps in 32 bits.
+    const BootSectorProblem problem = check.problem.boot_problem;
+    if (check.verdict == BootSectorVerdict::NotFat &&
+        ((problem == BootSectorProblem::Fat32OrNone && Long(head.data() + 36) != 0) ||
+            problem == BootSectorProblem::Fat32ByClusters))
+        return true;
+    // A hard disk with a FAT partition of any kind, whether or not it lies
+    // whole on the image.
+    if (!IsPartitionTable(head.data(), head.size()))
+        return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        unsigned type = head[PartitionTable + i * PartitionEntrySize + 4];
+        if (IsFatPartitionType(type) || type == 0x0B || type == 0x0C)
+            return true;
+    }
+    return false;
 }
 
 std::int64_t ReadMediumSome(

@@ -49,8 +49,8 @@ enum class FatOpening : std::uint8_t {
 FatOpening OpenFatMedium(FatMedium& medium, int handle, FatFailure& failure);
 
 // Whether the first bytes of a file of size bytes (up to ImageHeadSize of
-// them) are those of a FAT medium: a FAT12 or FAT16 boot sector with sane
-// parameters, or a partition table with a FAT12 or FAT16 partition.
+// them) are those of a FAT medium: a FAT12, FAT16 or FAT32 boot sector with
+// sane parameters, or a partition table with a FAT partition.
 bool IsFatMediumHead(std::span<const unsigned char> head, std::uint64_t size);
 
 // Where the first primary FAT12 or FAT16 partition lies, in bytes, when

@@ -197,16 +197,14 @@ std::vector<CatalogueSource> CataloguesOf(const std::vector<std::string>& typed)
         return {source};
     }
     std::vector<CatalogueSource> sources;
-    bool standard_input = false;
     for (const std::string& dos_path : typed) {
         if (dos_path.empty())
             BadValue("-c", dos_path, "an empty value");
         CatalogueSource source;
         source.given = ShownArgument(dos_path);
+        // Given twice, standard input is the same file twice: the reading
+        // takes it once, as any other.
         if (dos_path == "-") {
-            if (standard_input)
-                BadValue("-c", dos_path, "standard input can be read only once");
-            standard_input = true;
             source.path = dos_path;
             // As grep names it among files.
             source.given = "(standard input)";

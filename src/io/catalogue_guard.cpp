@@ -59,8 +59,12 @@ void RefuseDisketteAsCatalogue(const PathText& catalogue_path, const PathText& s
     const char* reason = nullptr;
     HostPath source = TranslateDosPath(source_path);
     struct stat medium;
-    if (source.valid() && SourceMediumStatus(source, medium) && medium.st_dev == status.st_dev &&
-        medium.st_ino == status.st_ino)
+    // The same file as /S matters only where /S reads it as a medium; a
+    // text file that is no diskette has nothing to read, as on DOS, and may
+    // take the closing line like any catalogue.
+    const bool same_file = source.valid() && SourceMediumStatus(source, medium) && medium.st_dev == status.st_dev &&
+        medium.st_ino == status.st_ino;
+    if (same_file && (S_ISBLK(status.st_mode) || HoldsFatMedium(catalogue.bytes, status)))
         reason = "it is the diskette being read (/S), not a text file; nothing written";
     else if (S_ISBLK(status.st_mode))
         reason = "it is a block device (a drive), not a text file; nothing written";

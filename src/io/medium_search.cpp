@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,22 +55,31 @@ std::string_view DirectoryShown(const MediumListing& listing)
 }
 
 // A device the user may not read: code 5, and the line says which group
-// may (the usual way to a USB floppy drive is the group disk).
+// may (the usual way to a USB floppy drive is the group disk). A group
+// without read permission is no way in: then its owner alone may.
 void FailUnreadableDevice(const MediumListing& listing, int error)
 {
     static char reason[256];
     struct stat status;
     struct group group;
-    struct group* found = nullptr;
+    struct group* group_found = nullptr;
+    struct passwd owner;
+    struct passwd* owner_found = nullptr;
     char names[1024];
-    if (stat(listing.path, &status) == 0 && getgrgid_r(status.st_gid, &group, names, sizeof names, &found) == 0 &&
-        found != nullptr)
+    const char* problem = std::strerror(error);
+    if (stat(listing.path, &status) != 0)
+        std::snprintf(reason, sizeof reason, "%s; only the device's group may read it", problem);
+    else if ((status.st_mode & S_IRGRP) == 0 &&
+        getpwuid_r(status.st_uid, &owner, names, sizeof names, &owner_found) == 0 && owner_found != nullptr)
+        std::snprintf(reason, sizeof reason, "%s; only its owner %s may read it", problem, owner.pw_name);
+    else if ((status.st_mode & S_IRGRP) == 0)
+        std::snprintf(reason, sizeof reason, "%s; only the device's owner may read it", problem);
+    else if (getgrgid_r(status.st_gid, &group, names, sizeof names, &group_found) == 0 && group_found != nullptr)
         std::snprintf(reason, sizeof reason,
-            "%s; members of the group %s may read it (see the group's members "
-            "with getent group %s)",
-            std::strerror(error), group.gr_name, group.gr_name);
+            "%s; members of the group %s may read it (see the group's members with getent group %s)", problem,
+            group.gr_name, group.gr_name);
     else
-        std::snprintf(reason, sizeof reason, "%s; only the device's group may read it", std::strerror(error));
+        std::snprintf(reason, sizeof reason, "%s; only the device's group may read it", problem);
     SetErrorCode(CodeAccessDenied, OperationFindFirst, 0, listing.role, listing.path, reason);
 }
 

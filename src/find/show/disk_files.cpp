@@ -71,8 +71,16 @@ bool ListDirectoryDisk(OpenedDisk& disk)
         const Pending directory = pending[next];
         std::string host = directory.inside.empty() ? disk.location : disk.location + "/" + directory.inside;
         std::vector<std::string> names;
-        if (!VisibleNames(host, names, disk.problem))
-            return false;
+        std::string& told = directory.inside.empty() ? disk.problem : disk.subdirectory_problem;
+        std::string problem;
+        if (!VisibleNames(host, names, problem)) {
+            // A subdirectory that cannot be read hides only its own files.
+            if (told.empty())
+                told = problem;
+            if (directory.inside.empty())
+                return false;
+            continue;
+        }
         for (const std::string& name : names) {
             std::string inside = directory.inside.empty() ? name : directory.inside + "/" + name;
             struct stat status;
@@ -102,7 +110,7 @@ bool ListImageDisk(OpenedDisk& disk, int handle)
     disk.form = DiskForm::Image;
     disk.image = std::make_unique<ImageDisk>();
     std::vector<ImageListedFile> listed;
-    if (!OpenImageDisk(*disk.image, handle, disk.location, listed, disk.problem)) {
+    if (!OpenImageDisk(*disk.image, handle, disk.location, listed, disk.problem, disk.subdirectory_problem)) {
         ReleaseImageDisk(*disk.image);
         return false;
     }

@@ -31,6 +31,9 @@ struct OpenedDisk {
     std::string location; // its host path
     DiskForm form = DiskForm::Directory;
     std::string problem; // why it cannot be read; empty when it was listed
+    // A subdirectory that could not be listed: a name found nowhere else
+    // may be there. Empty when every one was.
+    std::string subdirectory_problem;
     std::vector<DiskFile> files;
     std::unique_ptr<ImageDisk> image; // an image's
     // What the image was when it was listed: one opened again must be the same.

@@ -39,15 +39,17 @@ DiskPathParse ParseDiskPathTemplate(std::string_view typed, std::string_view hom
         parse.problem = "an empty value";
         return parse;
     }
-    std::string text;
+    // The home directory goes in front of the parsed text, so that a "%" in
+    // its name stays literal.
+    std::string_view text = typed;
+    std::string_view home_part;
     if (typed[0] == '~' && (typed.size() == 1 || typed[1] == '/')) {
         if (home.empty()) {
             parse.problem = "it begins with ~, and HOME is not set";
             return parse;
         }
-        text = std::string(home) + std::string(typed.substr(1));
-    } else {
-        text = typed;
+        home_part = home;
+        text = typed.substr(1);
     }
     std::size_t conversions = 0, start = 0, length = 0;
     for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
@@ -74,7 +76,7 @@ DiskPathParse ParseDiskPathTemplate(std::string_view typed, std::string_view hom
         parse.problem = fmt::format("a number is at most {} characters wide", WidestNumber);
         return parse;
     }
-    parse.path_template.before = text.substr(0, start);
+    parse.path_template.before = std::string(home_part) + std::string(text.substr(0, start));
     parse.path_template.after = text.substr(start + length);
     return parse;
 }

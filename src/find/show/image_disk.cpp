@@ -12,6 +12,7 @@
 #include "fat/fat_directory.h"
 #include "fat/fat_file.h"
 #include "fat/fat_medium.h"
+#include "text/ascii.h"
 
 struct FatReading {
     mirvel::FatMedium medium;
@@ -74,7 +75,7 @@ bool ReopenImageDisk(ImageDisk& image, int handle, const std::string& location, 
 }
 
 bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, std::vector<ImageListedFile>& files,
-    std::string& problem)
+    std::string& problem, std::string& subdirectory_problem)
 {
     if (!OpenMedium(image, handle, location, problem))
         return false;
@@ -90,9 +91,17 @@ bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, st
     auto directory = std::make_unique<mirvel::FatDirectory>();
     for (std::size_t next = 0; next < pending.size(); ++next) {
         const Pending here = pending[next];
+        // The root's damage leaves nothing to show; a subdirectory's is met
+        // only by the names not found elsewhere, as a run meets it only
+        // where it reads.
+        std::string& told = here.path.empty() ? problem : subdirectory_problem;
         if (!mirvel::OpenFatDirectory(reading.medium, *directory, here.first_cluster, failure)) {
-            problem = Told(reading, here.path, failure);
-            return false;
+            if (told.empty())
+                told = Told(reading, here.path, failure);
+            if (here.path.empty())
+                return false;
+            failure = mirvel::FatFailure();
+            continue;
         }
         mirvel::FatDirectoryEntry entry;
         while (mirvel::NextFatEntry(reading.medium, *directory, entry, failure)) {
@@ -108,14 +117,19 @@ bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, st
             }
             if (!mirvel::IsOrdinaryFile(entry))
                 continue;
+            // Catalogued as mirvel names it: a control byte as "?".
+            ReplaceControlBytes(name.data(), name.size());
             files.push_back({.path = path,
                 .name = name,
                 .in_root = here.path.empty(),
                 .key = {.first_cluster = entry.first_cluster, .size = entry.size}});
         }
         if (failure.failed()) {
-            problem = Told(reading, here.path, failure);
-            return false;
+            if (told.empty())
+                told = Told(reading, here.path, failure);
+            if (here.path.empty())
+                return false;
+            failure = mirvel::FatFailure();
         }
     }
     return true;

@@ -33,9 +33,11 @@ struct ImageDisk {
 // Takes handle (open for reading on the image at location; it is closed
 // with the image) as an image and lists its ordinary files, root first,
 // then each subdirectory. False, with the reason in problem, for a file
-// that holds no FAT file system or a damaged directory.
+// that holds no FAT file system or a damaged root directory; a damaged
+// subdirectory is passed over, the first such reason in
+// subdirectory_problem.
 bool OpenImageDisk(ImageDisk& image, int handle, const std::string& location, std::vector<ImageListedFile>& files,
-    std::string& problem);
+    std::string& problem, std::string& subdirectory_problem);
 
 // Lets the image go, its handle closed and its FAT freed, while its
 // listing stays with the caller: a query over many disks holds only a few

@@ -101,7 +101,9 @@ void ShowTextsOf(TextShower& shower, Output& output, std::size_t row_start, cons
         problems.push_back(disk.problem);
     } else {
         files = FilesNamed(disk, name);
-        if (files.empty()) {
+        if (files.empty() && !disk.subdirectory_problem.empty()) {
+            problems.push_back(disk.subdirectory_problem);
+        } else if (files.empty()) {
             std::string shown_name;
             AppendShownLine(shown_name, name, true);
             problems.push_back(fmt::format("{} is not on {}", shown_name, disk.location));
