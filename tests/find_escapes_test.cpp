@@ -295,6 +295,25 @@ TEST_F(FindEscapesTest, ACatalogueNameStandsAsItIsInTsvAndIsPaddedByGlyphsInTheT
         "\"\n");
 }
 
+// The row that leaves the least room to spare: a group's number, and
+// fields of one glyph of three bytes each, the kind's shortest name and no
+// subject, so that nearly every byte of the row's room is the room beyond
+// its columns. (The sanitizer build checks each write of a row against the
+// room reckoned for it: reckoned too small, this stops mirvel-find.)
+TEST_F(FindEscapesTest, ARowWithTheLeastRoomToSpareFitsItsRoom)
+{
+    const std::string entry = "0012 \xDB            \xDB        \xDB        \xDB      05.08.26  <JAS>\r\n";
+    WriteBytes(
+        catalogue, entry + "----- Mo 09.08.26 -----\r\n" + "0013" + entry.substr(4) + "----- Mo 09.08.26 -----\r\n");
+    const std::string block = "\xE2\x96\x88";
+    const std::string fields =
+        "  " + block + "             jas      " + block + "         " + block + "                   2026-08-05  \n";
+    EXPECT_EQ(RunMirvelFind({"-c", catalogue, "--duplicates"}).output,
+        "GROUP  DISK   NAME          KIND     FROM      TO        ROUTE     DATE        SUBJECT\n"
+        "    1     12" +
+            fields + "    1     13" + fields);
+}
+
 // The sizes of the writes to standard output that strace logged.
 std::vector<std::size_t> WriteSizes(const std::string& log)
 {

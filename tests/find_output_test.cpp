@@ -143,13 +143,13 @@ TEST_F(FindOutputTest, CountSaysZeroAndExitsOneWhenNothingMatched)
 }
 
 // Runs mirvel-find with its standard output on a pseudo-terminal.
-std::string OnTerminal(const std::vector<std::string>& arguments, const char* no_color)
+std::string OnTerminal(const std::vector<std::string>& arguments, const char* no_colour)
 {
     int terminal = -1;
     pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child == 0) {
-        if (no_color != nullptr)
-            setenv("NO_COLOR", no_color, 1);
+        if (no_colour != nullptr)
+            setenv("NO_COLOR", no_colour, 1);
         else
             unsetenv("NO_COLOR");
         std::vector<std::string> command = {MIRVEL_FIND_EXECUTABLE};

@@ -171,6 +171,36 @@ TEST_F(FindShowTest, AMissingDiskIsOneLineAndTheOthersAreShown)
     EXPECT_TRUE(result.output.ends_with(Row(4, "WEG.TXT", "AO-13 weg"))) << result.output;
 }
 
+// A diskette mounted to show its short names in lower case (vfat's
+// shortname=lower) still holds the names DOS catalogued: they are matched
+// as DOS matches names, upper-cased in code page 437 (ä as Ä, é as É).
+TEST_F(FindShowTest, NamesShownInLowerCaseAreFoundAsDosFindsThem)
+{
+    std::filesystem::create_directories(directory / "disk05/mail");
+    WriteBytes(directory / "disk05/kepler.txt", "Keplerdaten\r\n");
+    WriteBytes(directory / "disk05/mail/\xC3\xA4nderung.txt", "\x84nderung\r\n");
+    WriteBytes(directory / "disk05/caf\xC3\xA9.txt", "Treffen\r\n");
+    WriteBytes(catalogue,
+        Mail("0005", "KEPLER.TXT", "Kepler") + Mail("0005", "\x8ENDERUNG.TXT", "Aenderung") +
+            Mail("0005", "CAF\x90.TXT", "Treffen") + "----- Do 05.08.93 -----\r\n");
+    ProcessResult result = Find({"--show"});
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output,
+        Heading + Row(5, "KEPLER.TXT", "Kepler") +
+            "==> disk 5: kepler.txt, 13 bytes <==\n"
+            "Keplerdaten\n"
+            "\n" +
+            Row(5, "\xC3\x84NDERUNG.TX", "Aenderung").replace(7, 12, "\xC3\x84NDERUNG.TXT") +
+            "==> disk 5: mail/\xC3\xA4nderung.txt, 10 bytes <==\n"
+            "\xC3\xA4nderung\n"
+            "\n" +
+            Row(5, "CAF\xC3\x89.TX", "Treffen").replace(7, 12, "CAF\xC3\x89.TXT    ") +
+            "==> disk 5: caf\xC3\xA9.txt, 9 bytes <==\n"
+            "Treffen\n"
+            "\n");
+}
+
 TEST_F(FindShowTest, ANameNotOnItsDisk)
 {
     std::filesystem::remove(directory / "disk03/MAIL/B.TXT");

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "find/take/keyed_hash.h"
+#include "find/read/keyed_hash.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -31,7 +32,7 @@ std::ostream& operator<<(std::ostream& out, const Seen& seen)
                << seen.line.substr(0, 40) << "' (" << seen.line.size() << ")";
 }
 
-LineVisitor Collect(std::vector<Seen>& seen)
+auto Collect(std::vector<Seen>& seen)
 {
     return [&](const ScannedLine& line) {
         seen.push_back({std::string(line.bytes), line.number, line.may_match, line.too_long});
@@ -49,7 +50,7 @@ std::vector<Seen> FromMemory(const std::string& bytes, const std::string& litera
 // block_size that end at a line end, the last at the text's end, and a
 // line longer than a block passed over piece by piece, in a block of its
 // own.
-void ScanInBlocks(LineScanner& scanner, std::string_view text, std::size_t block_size, const LineVisitor& visit)
+void ScanInBlocks(LineScanner& scanner, std::string_view text, std::size_t block_size, const auto& visit)
 {
     for (std::size_t at = 0;;) {
         std::string_view window = text.substr(at, block_size);
@@ -331,6 +332,39 @@ TEST(CatalogueReader, AFileOfManyWindowsIsReadWhole)
     EXPECT_TRUE(at_line_ends);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(read == text) << read.size() << " bytes read of " << text.size();
+}
+
+// A visitor that has had enough ends the reading there: no line after it
+// is handed, and no block after its block is read, from a file of many
+// windows as from a stream.
+TEST(CatalogueReader, AVisitorThatHasEnoughEndsTheReadingThere)
+{
+    std::string text;
+    for (std::size_t line = 0; text.size() < 5 * 1024 * 1024; ++line)
+        text += "0001 LINE" + std::to_string(line) + "\r\n";
+    test_support::TemporaryDirectory directory;
+    std::string path = directory / "afu";
+    test_support::WriteBytes(path, text);
+    auto first_lines = [](const std::string& from) {
+        CatalogueReader reader = OpenCatalogue(from, false);
+        LineScanner scanner = MakeLineScanner("");
+        std::size_t blocks = 0, lines = 0;
+        bool whole = ReadCatalogueText(reader, [&](const TextBlock& block) {
+            ++blocks;
+            return ScanBlock(scanner, block, [&](const ScannedLine&) { return ++lines < 3; });
+        });
+        if (reader.owns_handle)
+            close(reader.handle);
+        return std::tuple {whole, blocks, lines};
+    };
+    EXPECT_EQ(first_lines(path), std::tuple(false, 1u, 3u));
+    EXPECT_EQ(ThroughPipe(text, 4096, first_lines), std::tuple(false, 1u, 3u));
+    // A visitor that takes every line reads every block.
+    CatalogueReader reader = OpenCatalogue(path, false);
+    std::size_t blocks = 0;
+    EXPECT_TRUE(ReadCatalogueText(reader, [&](const TextBlock&) { ++blocks; }));
+    close(reader.handle);
+    EXPECT_GT(blocks, 1u);
 }
 
 // Lines are read back by offset, in catalogue order or any other, from

@@ -52,6 +52,9 @@ TEST(WordSet, HoldsWhatEachWordOnItsOwnHolds)
     for (int round = 0; round < 3000; ++round) {
         std::vector<std::string> words = RandomWords(random, 1 + random() % 30);
         const WordSet set = MakeWordSet(words);
+        // One set of marks for every look at this set's words: a look
+        // must not see what the one before it marked.
+        WordMarks marks;
         for (int text_round = 0; text_round < 5; ++text_round) {
             std::string text = RandomText(random, random() % 80);
             std::string upper = Upper(text);
@@ -60,9 +63,9 @@ TEST(WordSet, HoldsWhatEachWordOnItsOwnHolds)
                 if (upper.find(words[i]) != std::string::npos)
                     expected.push_back(i);
             }
-            ASSERT_EQ(HoldsEveryWord(set, text), expected.size() == words.size()) << text;
+            ASSERT_EQ(HoldsEveryWord(set, marks, text), expected.size() == words.size()) << text;
             std::vector<std::size_t> held;
-            WordsHeld(set, text, held);
+            WordsHeld(set, marks, text, held);
             std::sort(held.begin(), held.end());
             ASSERT_EQ(held, expected) << text;
         }
@@ -74,9 +77,10 @@ TEST(WordSet, WordsInsideOthersAreNotNeeded)
     // "AB" and "B" stand inside "XABY": a text holding that holds all.
     const WordSet set = MakeWordSet({"B", "XABY", "AB", "ZZ"});
     EXPECT_EQ(set.needed, 2u);
-    EXPECT_TRUE(HoldsEveryWord(set, "zz xaby"));
-    EXPECT_FALSE(HoldsEveryWord(set, "zz ab"));
-    EXPECT_TRUE(HoldsEveryWord(MakeWordSet({}), "anything"));
+    WordMarks marks;
+    EXPECT_TRUE(HoldsEveryWord(set, marks, "zz xaby"));
+    EXPECT_FALSE(HoldsEveryWord(set, marks, "zz ab"));
+    EXPECT_TRUE(HoldsEveryWord(MakeWordSet({}), marks, "anything"));
 }
 
 Query QueryOf(const std::vector<std::string>& words)
@@ -98,8 +102,9 @@ TEST(WordSet, ManyWordsMarkWhatEachWouldMark)
         apart.word_set.reset();
         std::string text = RandomText(random, random() % 60);
         std::vector<MarkedSpan> by_set, by_each;
-        MarkMatches(many, MarkedField::Subject, text, by_set);
-        MarkMatches(apart, MarkedField::Subject, text, by_each);
+        WordMarks marks;
+        MarkMatches(many, marks, MarkedField::Subject, text, by_set);
+        MarkMatches(apart, marks, MarkedField::Subject, text, by_each);
         ASSERT_EQ(by_set.size(), by_each.size()) << text;
         for (std::size_t i = 0; i < by_set.size(); ++i) {
             EXPECT_EQ(by_set[i].first, by_each[i].first) << text;

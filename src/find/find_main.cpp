@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "find/find_failure.h"
 #include "find/find_settings.h"
 #include "find/read/catalogue_lines.h"
 #include "find/read/catalogue_reader.h"
+#include "find/read/find_failure.h"
 #include "find/show/text_shower.h"
 #include "find/take/disks_sink.h"
 #include "find/take/duplicates_sink.h"
@@ -33,13 +33,26 @@ bool ColourWanted(const FindSettings& settings)
 {
     if (settings.count || settings.format != OutputFormat::Table)
         return false;
-    switch (settings.color) {
-    case ColorWhen::Never: return false;
-    case ColorWhen::Always: return true;
-    case ColorWhen::Auto: break;
+    switch (settings.colour) {
+    case ColourWhen::Never: return false;
+    case ColourWhen::Always: return true;
+    case ColourWhen::Auto: break;
     }
-    const char* no_color = std::getenv("NO_COLOR");
-    return IsTerminal(1) && (no_color == nullptr || *no_color == '\0');
+    const char* no_colour = std::getenv("NO_COLOR");
+    return IsTerminal(1) && (no_colour == nullptr || *no_colour == '\0');
+}
+
+// The formats for scripts show each entry's run date; the table and
+// --count do not. Runs are learnt first where the answer depends on them:
+// the latest runs, the disks' runs, or those run dates. Only the latest
+// runs of each disk count for --latest, and for --disks.
+EntryPasses PassesOf(const FindSettings& settings)
+{
+    const bool run_dates = !settings.count && settings.format != OutputFormat::Table;
+    return {.query = settings.query,
+        .learns_runs = settings.latest || settings.mode != FindMode::Entries || run_dates,
+        .only_latest_runs = settings.latest || settings.mode == FindMode::Disks,
+        .run_dates = run_dates};
 }
 
 // What reading the catalogues tells beside the answer.
@@ -75,24 +88,25 @@ struct FileIdentityHash {
 // every catalogue that began (its file let go, to be opened again when its
 // lines are read back), in turn; otherwise each is closed once it is read.
 // With counts_each, each catalogue's count is shown once it is read, as
-// NAME:COUNT. What the sink has left is shown at the end; how many
-// entries or disks it showed.
+// NAME:COUNT. Once the sink has enough, no catalogue after it is read.
+// What the sink has left is shown at the end; how many entries or disks it
+// showed.
 template <typename Sink>
 std::size_t ReadCatalogues(
     const FindSettings& settings, Sink& sink, Reading& reading, CatalogueLines* kept, Output* counts_each)
 {
-    const bool needs_runs = NeedsRuns(settings);
-    const bool latest_runs = NeedsLatestRuns(settings);
-    const EntryTaker take = [&](const MatchedEntry& entry) { TakeEntry(sink, entry); };
+    const EntryPasses passes = PassesOf(settings);
     std::unordered_map<FileIdentity, std::string_view, FileIdentityHash> read_before;
     for (const CatalogueSource& source : settings.catalogues) {
+        if (SinkHasEnough(sink))
+            break;
         CatalogueReader reader;
         OtherLines others;
         bool begun = false;
         try {
             if (!source.problem.empty())
                 StopReadingCatalogue(source.problem);
-            reader = OpenCatalogue(source.path, needs_runs);
+            reader = OpenCatalogue(source.path, passes.learns_runs);
             auto [first, new_file] = read_before.try_emplace({reader.device, reader.inode}, source.given);
             if (!new_file) {
                 fmt::print(
@@ -101,17 +115,17 @@ std::size_t ReadCatalogues(
                 continue;
             }
             std::optional<CatalogueRuns> runs;
-            if (needs_runs)
-                runs = LearnRuns(reader, latest_runs);
+            if (passes.learns_runs)
+                runs = LearnRuns(reader, passes.only_latest_runs);
             const CatalogueRuns* known_runs = runs ? &*runs : nullptr;
-            const std::size_t shown_before = ShownSoFar(sink);
-            BeginCatalogue(sink, source.given, known_runs);
+            const std::size_t shown_before = SinkShownSoFar(sink);
+            SinkBeginCatalogue(sink, source.given, known_runs);
             begun = true;
-            ReadEntries(reader, settings, known_runs, take, others);
-            EndCatalogue(sink, known_runs);
+            ReadEntries(reader, passes, known_runs, sink, others);
+            SinkEndCatalogue(sink, known_runs);
             reading.any_read = true;
             if (counts_each != nullptr)
-                counts_each->buffer += fmt::format("{}:{}\n", source.given, ShownSoFar(sink) - shown_before);
+                counts_each->buffer += fmt::format("{}:{}\n", source.given, SinkShownSoFar(sink) - shown_before);
             if (others.count > 0)
                 reading.others.push_back({reader.name, others});
         } catch (const FindFailure& failure) {
@@ -121,7 +135,7 @@ std::size_t ReadCatalogues(
             reading.unreadable = true;
             CloseCatalogue(reader);
             if (begun)
-                DropCatalogue(sink);
+                SinkDropCatalogue(sink);
         }
         if (kept != nullptr && begun) {
             // Never more files open than the limit allows, however many
@@ -182,11 +196,7 @@ int Run(int argc, char** argv)
     case FindMode::Duplicates: {
         // The groups span the catalogues: each is read back at the end.
         CatalogueLines lines;
-        DuplicatesSink sink {.output = output,
-            .printer = printer,
-            .read_line = [&](std::size_t catalogue, std::uint64_t offset, std::string& buffer) {
-                return LineBack(lines, catalogue, offset, buffer);
-            }};
+        DuplicatesSink sink {.output = output, .printer = printer, .lines = lines};
         shown = ReadCatalogues(settings, sink, reading, &lines, nullptr);
         break;
     }

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "catalogue/catalogue_layout.h"
-#include "find/find_failure.h"
 #include "find/print/cp437_text.h"
+#include "find/print/shown_argument.h"
+#include "find/read/find_failure.h"
 #include "mirvel_version.h"
 #include "text/ascii.h"
 #include "text/cp437.h"
@@ -20,29 +21,9 @@
 
 namespace {
 
-// A value as it may be shown: UTF-8 characters as they are, every byte
-// that is not one, and every control character, escaped, so that nothing
-// reaches the terminal raw.
-std::string Shown(std::string_view value)
-{
-    std::string shown;
-    for (std::size_t at = 0; at < value.size();) {
-        Utf8Character character = DecodeUtf8(value.substr(at));
-        bool control = character.code_point < 0x20 || (character.code_point >= 0x7F && character.code_point < 0xA0);
-        if (character.status == Utf8Status::Valid && !control) {
-            shown.append(value.substr(at, character.length));
-            at += character.length;
-        } else {
-            shown += fmt::format("\\x{:02X}", static_cast<unsigned char>(value[at]));
-            ++at;
-        }
-    }
-    return shown;
-}
-
 [[noreturn]] void BadValue(std::string_view option, std::string_view value, std::string_view why)
 {
-    StopFind(fmt::format("{} '{}': {}", option, Shown(value), why));
+    StopFind(fmt::format("{} '{}': {}", option, ShownArgument(value), why));
 }
 
 // The first byte of text that does not begin a UTF-8 character, or npos.
@@ -120,7 +101,7 @@ void CheckUtf8(const std::vector<ArgumentValue>& arguments)
             continue;
         if (FirstNonUtf8(argument.value) == std::string_view::npos)
             argument = {argument.typed, "WORD", argument.typed};
-        StopFind(fmt::format("{} '{}': not UTF-8 (the byte \\x{:02X})", argument.option, Shown(argument.value),
+        StopFind(fmt::format("{} '{}': not UTF-8 (the byte \\x{:02X})", argument.option, ShownArgument(argument.value),
             static_cast<unsigned char>(argument.value[FirstNonUtf8(argument.value)])));
     }
 }
@@ -220,7 +201,7 @@ std::vector<CatalogueSource> CataloguesOf(const std::vector<std::string>& typed)
         if (dos_path.empty())
             BadValue("-c", dos_path, "an empty value");
         CatalogueSource source;
-        source.given = Shown(dos_path);
+        source.given = ShownArgument(dos_path);
         // Given twice, standard input is the same file twice: the reading
         // takes it once, as any other.
         if (dos_path == "-") {
@@ -251,7 +232,7 @@ void NoteWordsNamingFiles(const std::vector<std::string>& words, std::vector<std
             continue;
         notes.push_back(fmt::format("the word '{}' names a file, but is searched for as a word in every entry; "
                                     "to read it as a catalogue, give -c '{}' (one -c for each catalogue)",
-            Shown(word), Shown(word)));
+            ShownArgument(word), ShownArgument(word)));
     }
 }
 
@@ -271,34 +252,44 @@ void FitNameToCatalogue(std::string& pattern, std::string_view typed, std::vecto
     if (needed > NameWidth)
         notes.push_back(fmt::format("--name '{}': a catalogue holds only the first {} characters of a name, and "
                                     "this pattern needs at least {}: it matches none",
-            Shown(typed), NameWidth, needed));
+            ShownArgument(typed), NameWidth, needed));
 }
 
-// An option whose value is one of choices' names, in either case.
+// An option whose value is one of the names of a map, in either case: the
+// value as typed, and the names it is found among.
 template <typename Value>
-CLI::Option* AddChoice(CLI::App& app, const std::string& option, std::string& typed,
-    const std::map<std::string, Value>&, const std::string& help, const std::string& value_name)
+struct Choice {
+    std::string name; // the option, as "--format"
+    const std::map<std::string, Value>& choices;
+    std::string typed = {};
+    CLI::Option* option = nullptr;
+};
+
+template <typename Value>
+CLI::Option* AddChoice(CLI::App& app, Choice<Value>& choice, const std::string& help, const std::string& value_name)
 {
-    return app.add_option(option, typed, help)->type_name(value_name);
+    choice.option = app.add_option(choice.name, choice.typed, help)->type_name(value_name);
+    return choice.option;
 }
 
-// The choice typed for option, found in either case. An empty or unknown
-// value is an error that names the option and the value, as for every
-// other option.
+// The choice typed, found in either case. An empty or unknown value is an
+// error that names the option and the value, as for every other option.
 template <typename Value>
-Value ChoiceOf(std::string_view option, const std::string& typed, const std::map<std::string, Value>& choices)
+Value ChoiceOf(const Choice<Value>& choice)
 {
+    const std::string& typed = choice.typed;
+    const std::string_view option = choice.name;
     if (typed.empty())
         BadValue(option, typed, "an empty value");
     std::string lower = typed;
     for (char& c : lower)
         c = AsciiLower(c);
-    auto found = choices.find(lower);
-    if (found != choices.end())
+    auto found = choice.choices.find(lower);
+    if (found != choice.choices.end())
         return found->second;
     std::string names;
-    for (const auto& choice : choices)
-        names += (names.empty() ? "" : ", ") + choice.first;
+    for (const auto& named : choice.choices)
+        names += (names.empty() ? "" : ", ") + named.first;
     BadValue(option, typed, fmt::format("not one of {}", names));
 }
 
@@ -332,124 +323,177 @@ struct HelpFormatter final : CLI::Formatter {
     }
 };
 
-} // namespace
+const std::map<std::string, EntryKind> KindChoices = {
+    {"mail", EntryKind::Mail}, {"jas", EntryKind::Jas}, {"cluster", EntryKind::Cluster}};
+const std::map<std::string, OutputFormat> FormatChoices = {{"table", OutputFormat::Table}, {"tsv", OutputFormat::Tsv},
+    {"csv", OutputFormat::Csv}, {"jsonl", OutputFormat::Jsonl}};
+const std::map<std::string, ColourWhen> ColourChoices = {
+    {"never", ColourWhen::Never}, {"always", ColourWhen::Always}, {"auto", ColourWhen::Auto}};
 
-std::string ShownArgument(std::string_view value) { return Shown(value); }
-
-CommandLine ReadCommandLine(int argc, char** argv)
-{
-    CommandLine command_line;
-    FindSettings& settings = command_line.settings;
-    Query& query = settings.query;
+// The options as typed, before they are checked: each option's value, and
+// for an optional one whether it was given.
+struct TypedOptions {
     std::vector<std::string> words;
     std::vector<std::string> catalogues;
     std::string from, to, route, subject, name, disk, since, until;
-    bool disks = false, duplicates = false;
-    CLI::App app {"Answers which disk of a mirvel catalogue holds a text.\n"
-                  "Every condition given must hold; WORDs are found anywhere in the entry, ignoring case.",
-        "mirvel-find"};
-    app.add_option("WORD", words, "a word that occurs somewhere in the entry line")->type_name("");
-    app.add_option("-c,--catalogue", catalogues,
+    const CLI::Option *from_option = nullptr, *to_option = nullptr, *route_option = nullptr, *subject_option = nullptr,
+                      *name_option = nullptr, *disk_option = nullptr, *since_option = nullptr, *until_option = nullptr;
+    Choice<EntryKind> kind {.name = "--kind", .choices = KindChoices};
+    Choice<OutputFormat> format {.name = "--format", .choices = FormatChoices, .typed = "table"};
+    Choice<ColourWhen> colour {.name = "--color", .choices = ColourChoices, .typed = "auto"};
+    bool disks = false, duplicates = false, latest = false, count = false;
+    ShowOptions show;
+};
+
+// The options that say what an entry must be.
+void AddQueryOptions(CLI::App& app, TypedOptions& typed)
+{
+    app.add_option("WORD", typed.words, "a word that occurs somewhere in the entry line")->type_name("");
+    app.add_option("-c,--catalogue", typed.catalogues,
            "a catalogue, as mirvel's /D takes it (default d:\\afu through MIRVEL_DRIVE_D; - reads standard input); "
            "may be repeated, one catalogue each (-c a.txt -c b.txt): the query asks each of them in turn")
         ->type_name("FILE")
         // One catalogue for each -c, however often it is given.
         ->option_text(" FILE")
         ->allow_extra_args(false);
-    auto* from_option =
-        app.add_option("--from", from, "the sender, the whole field; * and ? are wildcards")->type_name("CALL");
-    auto* to_option =
-        app.add_option("--to", to, "the addressee, the whole field; * and ? are wildcards")->type_name("CALL");
-    auto* route_option =
-        app.add_option("--route", route, "the mailbox after @ (mail only); * and ? are wildcards")->type_name("CALL");
-    auto* subject_option =
-        app.add_option("--subject", subject, "a text that occurs in the subject, ignoring case")->type_name("TEXT");
-    auto* disk_option =
-        app.add_option("--disk", disk, "a disk number N or a range N-M (0 to 65535)")->type_name("N[-M]");
-    auto* name_option = app.add_option("--name", name,
+    typed.from_option =
+        app.add_option("--from", typed.from, "the sender, the whole field; * and ? are wildcards")->type_name("CALL");
+    typed.to_option =
+        app.add_option("--to", typed.to, "the addressee, the whole field; * and ? are wildcards")->type_name("CALL");
+    typed.route_option =
+        app.add_option("--route", typed.route, "the mailbox after @ (mail only); * and ? are wildcards")
+            ->type_name("CALL");
+    typed.subject_option =
+        app.add_option("--subject", typed.subject, "a text that occurs in the subject, ignoring case")
+            ->type_name("TEXT");
+    typed.disk_option =
+        app.add_option("--disk", typed.disk, "a disk number N or a range N-M (0 to 65535)")->type_name("N[-M]");
+    typed.name_option = app.add_option("--name", typed.name,
                                "the file name; * and ? are wildcards; without them, a name longer than the 12 "
                                "characters that a catalogue holds is cut to those 12")
                             ->type_name("PATTERN");
-    const std::map<std::string, EntryKind> kinds = {
-        {"mail", EntryKind::Mail}, {"jas", EntryKind::Jas}, {"cluster", EntryKind::Cluster}};
-    std::string kind, format = "table", color = "auto";
-    auto* kind_option = AddChoice(app, "--kind", kind, kinds, "mail, jas or cluster, in either case", "KIND");
-    auto* since_option =
-        app.add_option("--since", since, "entries dated on or after DATE (YYYY-MM-DD or dd.mm.yy)")->type_name("DATE");
-    auto* until_option = app.add_option("--until", until, "entries dated on or before DATE")->type_name("DATE");
-    app.add_flag("--latest", settings.latest,
+    AddChoice(app, typed.kind, "mail, jas or cluster, in either case", "KIND");
+    typed.since_option =
+        app.add_option("--since", typed.since, "entries dated on or after DATE (YYYY-MM-DD or dd.mm.yy)")
+            ->type_name("DATE");
+    typed.until_option = app.add_option("--until", typed.until, "entries dated on or before DATE")->type_name("DATE");
+    app.add_flag("--latest", typed.latest,
         "only the latest runs of each disk count: its last finished run, and each earlier finished run that shares "
         "no entry name with a later one (a part of the disk, such as a directory catalogued on its own)");
-    app.add_flag("--disks", disks, "one line per disk instead of entries");
-    app.add_flag("--duplicates", duplicates,
+}
+
+// The options that say what the answer is and how it looks.
+void AddAnswerOptions(CLI::App& app, TypedOptions& typed)
+{
+    app.add_flag("--disks", typed.disks, "one line per disk instead of entries");
+    app.add_flag("--duplicates", typed.duplicates,
         "entries with the same kind, sender, addressee, date and subject on more than one disk");
-    app.add_flag("--count", settings.count,
+    app.add_flag("--count", typed.count,
         "print only the number of what would be shown; with several catalogues one line NAME:COUNT for each "
         "(with --duplicates, whose groups span them, one total)");
-    const std::map<std::string, OutputFormat> formats = {{"table", OutputFormat::Table}, {"tsv", OutputFormat::Tsv},
-        {"csv", OutputFormat::Csv}, {"jsonl", OutputFormat::Jsonl}};
-    AddChoice(app, "--format", format, formats, "table (default), tsv, csv or jsonl", "FORMAT");
-    const std::map<std::string, ColorWhen> color_whens = {
-        {"never", ColorWhen::Never}, {"always", ColorWhen::Always}, {"auto", ColorWhen::Auto}};
-    AddChoice(app, "--color", color, color_whens,
+    AddChoice(app, typed.format, "table (default), tsv, csv or jsonl", "FORMAT");
+    AddChoice(app, typed.colour,
         "mark the matched text in the table: never, always, or auto (the default, and --color alone): when standard "
         "output is a terminal and NO_COLOR is not set or empty",
         "WHEN")
         ->option_text("[=WHEN]")
         ->default_str("auto");
-    ShowOptions show_options;
-    AddShowOptions(app, show_options);
+    AddShowOptions(app, typed.show);
     app.set_version_flag("--version", "mirvel-find " MIRVEL_VERSION);
     app.footer("Exit status: 0 when something matched, 1 when nothing did, 2 on an error.\nSee mirvel-find(1).");
     app.positionals_at_end(false);
     app.formatter(std::make_shared<HelpFormatter>());
+}
+
+// Parses the arguments into typed; false when they ask only for the help
+// or the version, which is then text_to_print.
+bool ParseArguments(CLI::App& app, int argc, char** argv, std::string& text_to_print)
+{
     std::vector<ArgumentValue> arguments = ArgumentValues(app, argc, argv);
     CheckUtf8(arguments);
     try {
         app.parse(ParsedArguments(app, arguments));
     } catch (const CLI::CallForHelp&) {
-        command_line.text_to_print = app.help();
-        return command_line;
+        text_to_print = app.help();
+        return false;
     } catch (const CLI::CallForVersion& version) {
-        command_line.text_to_print = std::string(version.what()) + "\n";
-        return command_line;
+        text_to_print = std::string(version.what()) + "\n";
+        return false;
     } catch (const CLI::ParseError& error) {
-        StopFind(fmt::format("{} (see mirvel-find --help)", Shown(error.what())));
+        StopFind(fmt::format("{} (see mirvel-find --help)", ShownArgument(error.what())));
     }
-    for (const std::string& word : words)
+    return true;
+}
+
+// The query's texts, each checked; the notes on what they may not do.
+void TakeQueryTexts(const TypedOptions& typed, Query& query, std::vector<std::string>& notes)
+{
+    for (const std::string& word : typed.words)
         query.words.push_back(QueryText("WORD", word));
-    NoteWordsNamingFiles(words, command_line.notes);
-    SetQueryText(query.from, "--from", from_option, from);
-    SetQueryText(query.to, "--to", to_option, to);
-    SetQueryText(query.route, "--route", route_option, route);
-    SetQueryText(query.name, "--name", name_option, name);
+    NoteWordsNamingFiles(typed.words, notes);
+    SetQueryText(query.from, "--from", typed.from_option, typed.from);
+    SetQueryText(query.to, "--to", typed.to_option, typed.to);
+    SetQueryText(query.route, "--route", typed.route_option, typed.route);
+    SetQueryText(query.name, "--name", typed.name_option, typed.name);
     if (query.name)
-        FitNameToCatalogue(*query.name, name, command_line.notes);
-    SetQueryText(query.subject, "--subject", subject_option, subject);
-    if (kind_option->count() > 0)
-        query.kind = ChoiceOf("--kind", kind, kinds);
-    settings.format = ChoiceOf("--format", format, formats);
-    settings.color = ChoiceOf("--color", color, color_whens);
-    if (disk_option->count() > 0)
-        ReadDiskRange(disk, query);
-    if (since_option->count() > 0)
-        query.since = QueryDate("--since", since);
-    if (until_option->count() > 0)
-        query.until = QueryDate("--until", until);
-    if (disks && duplicates)
+        FitNameToCatalogue(*query.name, typed.name, notes);
+    SetQueryText(query.subject, "--subject", typed.subject_option, typed.subject);
+    if (typed.kind.option->count() > 0)
+        query.kind = ChoiceOf(typed.kind);
+}
+
+// The query's disks and days, each checked.
+void TakeQueryRanges(const TypedOptions& typed, Query& query)
+{
+    if (typed.disk_option->count() > 0)
+        ReadDiskRange(typed.disk, query);
+    if (typed.since_option->count() > 0)
+        query.since = QueryDate("--since", typed.since);
+    if (typed.until_option->count() > 0)
+        query.until = QueryDate("--until", typed.until);
+}
+
+// The mode and the catalogues; the answer's look was taken before them.
+void TakeMode(const TypedOptions& typed, FindSettings& settings)
+{
+    if (typed.disks && typed.duplicates)
         StopFind("--disks and --duplicates are two answers: give one of them");
-    settings.catalogues = CataloguesOf(catalogues);
-    if (disks)
+    settings.catalogues = CataloguesOf(typed.catalogues);
+    if (typed.disks)
         settings.mode = FindMode::Disks;
-    if (duplicates)
+    if (typed.duplicates)
         settings.mode = FindMode::Duplicates;
-    settings.show = TakeShowOptions(show_options,
-        {.disks = disks,
-            .duplicates = duplicates,
+    settings.show = TakeShowOptions(typed.show,
+        {.disks = typed.disks,
+            .duplicates = typed.duplicates,
             .count = settings.count,
             .delimited_format = settings.format == OutputFormat::Csv ? "csv"
                 : settings.format == OutputFormat::Tsv               ? "tsv"
                                                                      : nullptr});
-    PrepareSearches(query);
+}
+
+} // namespace
+
+CommandLine ReadCommandLine(int argc, char** argv)
+{
+    CommandLine command_line;
+    FindSettings& settings = command_line.settings;
+    CLI::App app {"Answers which disk of a mirvel catalogue holds a text.\n"
+                  "Every condition given must hold; WORDs are found anywhere in the entry, ignoring case.",
+        "mirvel-find"};
+    TypedOptions typed;
+    AddQueryOptions(app, typed);
+    AddAnswerOptions(app, typed);
+    if (!ParseArguments(app, argc, argv, command_line.text_to_print))
+        return command_line;
+    // Of two bad values, the one checked first is said: keep this order.
+    settings.latest = typed.latest;
+    settings.count = typed.count;
+    TakeQueryTexts(typed, settings.query, command_line.notes);
+    settings.format = ChoiceOf(typed.format);
+    settings.colour = ChoiceOf(typed.colour);
+    TakeQueryRanges(typed, settings.query);
+    TakeMode(typed, settings);
+    PrepareSearches(settings.query);
     return command_line;
 }

@@ -11,7 +11,7 @@
 #include "find/show/show_settings.h"
 
 enum class FindMode { Entries, Disks, Duplicates };
-enum class ColorWhen { Never, Always, Auto };
+enum class ColourWhen { Never, Always, Auto };
 
 // A catalogue as it was asked for; the answers name it by given, as typed
 // after -c (control characters escaped) or the default.
@@ -26,7 +26,7 @@ struct FindSettings {
     Query query;
     FindMode mode = FindMode::Entries;
     OutputFormat format = OutputFormat::Table;
-    ColorWhen color = ColorWhen::Auto;
+    ColourWhen colour = ColourWhen::Auto;
     bool latest = false;
     bool count = false;
     ShowSettings show; // --show: the texts themselves
@@ -40,7 +40,3 @@ struct CommandLine {
 };
 
 CommandLine ReadCommandLine(int argc, char** argv);
-
-// A value as a message may show it: UTF-8 characters as they are, every
-// other byte and every control character escaped.
-std::string ShownArgument(std::string_view value);

@@ -26,7 +26,7 @@ void VisitLine(LineScanner& scanner, std::string_view bytes, std::uint64_t offse
     line.offset = offset;
     line.too_long = too_long;
     line.may_match = may_match && !too_long;
-    visit(line);
+    scanner.stopped = !visit(line);
 }
 
 bool MayMatch(const LineScanner& scanner, std::string_view line)
@@ -78,6 +78,8 @@ template <LineEndBitsOf Bits>
         }
         VisitLine(scanner, too_long ? line.substr(0, LongestLine + 1) : line, block_offset + start, too_long, may_match,
             visit);
+        if (scanner.stopped)
+            return;
         start = end + 1;
     }
 }
@@ -132,6 +134,8 @@ template <ByteVector V>
             bool too_long = WithoutLineEnd(line).size() > LongestLine;
             VisitLine(scanner, too_long ? line.substr(0, LongestLine + 1) : line, block_offset + start, too_long,
                 holds_literal, visit);
+            if (scanner.stopped)
+                return;
         }
         start = end + 1;
     }
@@ -175,17 +179,19 @@ LineScanner MakeLineScanner(std::string_view literal, ScannedLines lines)
     return scanner;
 }
 
-void ScanBlock(LineScanner& scanner, const TextBlock& block, const LineVisitor& visit)
+bool ScanBlockVisiting(LineScanner& scanner, const TextBlock& block, const LineVisitor& visit)
 {
-    if (block.end == BlockEnd::CutLine) {
+    if (scanner.stopped)
+        return false;
+    if (block.end == BlockEnd::CutLine)
         VisitLine(scanner, block.bytes.substr(0, LongestLine + 1), block.offset, true, false, visit);
-        return;
-    }
-    scan_by_path(scanner, block.bytes, 0, block.offset, visit);
+    else
+        scan_by_path(scanner, block.bytes, 0, block.offset, visit);
+    return !scanner.stopped;
 }
 
-void ScanText(std::string_view text, std::string_view literal, const LineVisitor& visit)
+void ScanTextVisiting(std::string_view text, std::string_view literal, const LineVisitor& visit)
 {
     LineScanner scanner = MakeLineScanner(literal);
-    ScanBlock(scanner, {.bytes = text, .offset = 0, .next = text.size(), .end = BlockEnd::TextEnd}, visit);
+    ScanBlockVisiting(scanner, {.bytes = text, .offset = 0, .next = text.size(), .end = BlockEnd::TextEnd}, visit);
 }

@@ -9,13 +9,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "find/match/caseless_search.h"
 #include "find/read/text_block.h"
+#include "find/read/visitor.h"
 
 struct ScannedLine {
     std::string_view bytes;   // without its end: the LF and the CRs before it
@@ -25,7 +25,8 @@ struct ScannedLine {
     bool may_match = true;    // false when it lacks the literal
 };
 
-using LineVisitor = std::function<void(const ScannedLine& line)>;
+// Takes each line in turn; false once it has had enough.
+using LineVisitor = Visitor<ScannedLine>;
 
 // Which lines the scanner hands on.
 enum class ScannedLines {
@@ -39,6 +40,7 @@ struct LineScanner {
     std::optional<CaselessSearch> literal;
     ScannedLines lines = ScannedLines::Every;
     std::uint64_t number = 0;
+    bool stopped = false; // the visitor had enough: no line is handed on
 };
 
 // A scanner that marks the lines holding literal (ignoring case); every
@@ -46,8 +48,21 @@ struct LineScanner {
 LineScanner MakeLineScanner(std::string_view literal, ScannedLines lines = ScannedLines::Every);
 
 // Visits the lines of block. A block of the text's end ends with its last
-// line, which has no LF: CRs at the very end belong to its line end.
-void ScanBlock(LineScanner& scanner, const TextBlock& block, const LineVisitor& visit);
+// line, which has no LF: CRs at the very end belong to its line end. False
+// once the visitor had enough (then, or at an earlier block).
+bool ScanBlockVisiting(LineScanner& scanner, const TextBlock& block, const LineVisitor& visit);
+
+template <typename Visit>
+bool ScanBlock(LineScanner& scanner, const TextBlock& block, Visit&& visit)
+{
+    return ScanBlockVisiting(scanner, block, VisitorOf<ScannedLine>(visit));
+}
 
 // The lines of a whole text in memory.
-void ScanText(std::string_view text, std::string_view literal, const LineVisitor& visit);
+void ScanTextVisiting(std::string_view text, std::string_view literal, const LineVisitor& visit);
+
+template <typename Visit>
+void ScanText(std::string_view text, std::string_view literal, Visit&& visit)
+{
+    ScanTextVisiting(text, literal, VisitorOf<ScannedLine>(visit));
+}

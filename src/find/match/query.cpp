@@ -84,7 +84,7 @@ void PrepareSearches(Query& query)
         query.subject_search = MakeCaselessSearch(*query.subject);
 }
 
-bool EntryMatches(const Query& query, std::string_view line, const EntryFields& fields)
+bool EntryMatches(const Query& query, WordMarks& marks, std::string_view line, const EntryFields& fields)
 {
     if (query.kind && *query.kind != fields.kind)
         return false;
@@ -104,7 +104,7 @@ bool EntryMatches(const Query& query, std::string_view line, const EntryFields& 
     if (query.subject_search && !Contains(*query.subject_search, fields.subject_area))
         return false;
     if (query.word_set)
-        return HoldsEveryWord(*query.word_set, line);
+        return HoldsEveryWord(*query.word_set, marks, line);
     for (const CaselessSearch& word : query.word_searches) {
         if (!Contains(word, line))
             return false;
@@ -124,7 +124,8 @@ std::string_view RequiredLiteral(const Query& query)
     return longest;
 }
 
-void MarkMatches(const Query& query, MarkedField field, std::string_view text, std::vector<MarkedSpan>& spans)
+void MarkMatches(
+    const Query& query, WordMarks& marks, MarkedField field, std::string_view text, std::vector<MarkedSpan>& spans)
 {
     spans.clear();
     if (text.empty())
@@ -148,7 +149,7 @@ void MarkMatches(const Query& query, MarkedField field, std::string_view text, s
     if (query.word_set) {
         // Only the words the text holds are looked for one by one.
         std::vector<std::size_t> held;
-        WordsHeld(*query.word_set, text, held);
+        WordsHeld(*query.word_set, marks, text, held);
         for (std::size_t i : held)
             mark_all(query.word_searches[i], query.words[i].size());
     } else {

@@ -36,8 +36,9 @@ struct Query {
 // twice is looked for once, and a run of stars in a pattern is one star.
 void PrepareSearches(Query& query);
 
-// True when the entry meets every condition of the query.
-bool EntryMatches(const Query& query, std::string_view line, const EntryFields& fields);
+// True when the entry meets every condition of the query; marks is the
+// caller's, for the query's word set.
+bool EntryMatches(const Query& query, WordMarks& marks, std::string_view line, const EntryFields& fields);
 
 // The literal every matching line must hold somewhere, ignoring case, or
 // empty; lines without it need not be split at all.
@@ -53,5 +54,7 @@ struct MarkedSpan {
 
 // The parts of text (the entry's field) that the query matched, in order
 // and apart: a field a pattern matched whole, the words and the subject
-// text wherever they stand in it.
-void MarkMatches(const Query& query, MarkedField field, std::string_view text, std::vector<MarkedSpan>& spans);
+// text wherever they stand in it. marks is the caller's, for the query's
+// word set.
+void MarkMatches(
+    const Query& query, WordMarks& marks, MarkedField field, std::string_view text, std::vector<MarkedSpan>& spans);

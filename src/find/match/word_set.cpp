@@ -47,14 +47,15 @@ std::uint32_t FirstWordAt(const WordSet& set, std::uint32_t state)
 }
 
 // The next pass over a text; the marks of the last run out only after four
-// thousand million passes, and are then cleared.
-std::uint32_t NewPass(const WordSet& set)
+// thousand million passes, and are then cleared, as are marks first used
+// or last used with another set.
+std::uint32_t NewPass(const WordSet& set, WordMarks& marks)
 {
-    if (++set.pass == 0) {
-        std::fill(set.seen.begin(), set.seen.end(), 0);
-        set.pass = 1;
+    if (marks.seen.size() != set.words || ++marks.pass == 0) {
+        marks.seen.assign(set.words, 0);
+        marks.pass = 1;
     }
-    return set.pass;
+    return marks.pass;
 }
 
 // The trie of the words, made in their sorted order: a word shares its
@@ -199,22 +200,21 @@ WordSet MakeWordSet(const std::vector<std::string>& words)
         if (word >= 0 && !inside[static_cast<std::size_t>(word)])
             set.needed_word[state] = word;
     }
-    set.seen.assign(words.size(), 0);
     return set;
 }
 
-bool HoldsEveryWord(const WordSet& set, std::string_view text)
+bool HoldsEveryWord(const WordSet& set, WordMarks& marks, std::string_view text)
 {
     if (set.needed == 0)
         return true;
-    const std::uint32_t pass = NewPass(set);
+    const std::uint32_t pass = NewPass(set, marks);
     std::size_t found = 0;
     std::uint32_t state = Start;
     for (char byte : text) {
         state = Step(set, state, byte);
         std::int32_t word = set.needed_word[state];
-        if (word >= 0 && set.seen[static_cast<std::size_t>(word)] != pass) {
-            set.seen[static_cast<std::size_t>(word)] = pass;
+        if (word >= 0 && marks.seen[static_cast<std::size_t>(word)] != pass) {
+            marks.seen[static_cast<std::size_t>(word)] = pass;
             if (++found == set.needed)
                 return true;
         }
@@ -222,18 +222,19 @@ bool HoldsEveryWord(const WordSet& set, std::string_view text)
     return false;
 }
 
-void WordsHeld(const WordSet& set, std::string_view text, std::vector<std::size_t>& held)
+void WordsHeld(const WordSet& set, WordMarks& marks, std::string_view text, std::vector<std::size_t>& held)
 {
     held.clear();
-    const std::uint32_t pass = NewPass(set);
+    const std::uint32_t pass = NewPass(set, marks);
     std::uint32_t state = Start;
     for (char byte : text) {
         state = Step(set, state, byte);
         // Down the shorter words to one seen before, all of whose shorter
         // words were seen with it: each word is taken once.
         for (std::uint32_t word = FirstWordAt(set, state);
-             word != Start && set.seen[static_cast<std::size_t>(set.word_of[word])] != pass; word = set.shorter[word]) {
-            set.seen[static_cast<std::size_t>(set.word_of[word])] = pass;
+             word != Start && marks.seen[static_cast<std::size_t>(set.word_of[word])] != pass;
+             word = set.shorter[word]) {
+            marks.seen[static_cast<std::size_t>(set.word_of[word])] = pass;
             held.push_back(static_cast<std::size_t>(set.word_of[word]));
         }
     }

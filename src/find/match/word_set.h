@@ -32,18 +32,22 @@ struct WordSet {
     std::array<std::uint8_t, 256> class_of {};
     std::size_t classes = 0;
     std::vector<std::uint32_t> table;
-    // Which pass over a text saw each word last: nothing is cleared
-    // between texts.
-    mutable std::vector<std::uint32_t> seen;
-    mutable std::uint32_t pass = 0;
+};
+
+// Which pass over a text saw each word of a set last, so that nothing is
+// cleared between texts: kept by whoever looks for the set's words, one
+// for each, and handed to every look.
+struct WordMarks {
+    std::vector<std::uint32_t> seen;
+    std::uint32_t pass = 0;
 };
 
 // The set of words, each upper-cased, none empty, no two the same.
 WordSet MakeWordSet(const std::vector<std::string>& words);
 
 // True when text holds every word.
-bool HoldsEveryWord(const WordSet& set, std::string_view text);
+bool HoldsEveryWord(const WordSet& set, WordMarks& marks, std::string_view text);
 
 // The words that text holds, by their place in the list the set was made
 // of, in no particular order.
-void WordsHeld(const WordSet& set, std::string_view text, std::vector<std::size_t>& held);
+void WordsHeld(const WordSet& set, WordMarks& marks, std::string_view text, std::vector<std::size_t>& held);

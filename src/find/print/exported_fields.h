@@ -104,6 +104,9 @@ inline char* WriteIsoDate(char* into, const CalendarDate& date)
     return WriteDigitPair(into, static_cast<unsigned>(date.day));
 }
 
+// The numbers are written by hand, not by std::to_chars or
+// fmt::format_int: on the whole table, CSV and JSON Lines of a million
+// entries both measured no quicker and mostly a few percent slower.
 // How many digits number has.
 inline constexpr std::array<std::uint64_t, LongestNumber> PowersOfTen = [] {
     std::array<std::uint64_t, LongestNumber> powers {};

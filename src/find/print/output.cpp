@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "find/find_failure.h"
+#include "find/read/find_failure.h"
 
 namespace {
 

@@ -39,10 +39,12 @@ struct DiskRow {
 
 // What a printer takes beside the output and the row: the query whose
 // matches it marks (in colour, in the table), or none, and room for the
-// marks of one field, so that a printer keeps nothing of its own.
+// marks of one field and for the query's look at it, so that a printer
+// keeps nothing of its own.
 struct PrinterContext {
     const Query* marked = nullptr;
     std::vector<MarkedSpan> spans = {};
+    WordMarks word_marks = {};
 };
 
 struct Printer {

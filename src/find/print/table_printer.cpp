@@ -4,6 +4,8 @@
 // colour where asked.
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -58,18 +60,43 @@ static_assert(ColumnGap == "  ", "the gap is blanks, written with the padding");
 static_assert(std::ranges::all_of(EntryColumns, [](const EntryColumn& c) { return c.width + 2 <= PadRoom; }) &&
     GroupWidth + 2 <= PadRoom);
 
+// Beyond its columns' widths, gaps and texts (each byte as the longest
+// glyph, with colour marks around it where the query is marked), a row may
+// take: a group's number and its gap, the blanks a padding writes at once
+// past its cell, the line end, and what the code page 437 writer may write
+// past the end of a text.
+constexpr std::size_t RowExtraRoom = LongestNumber + ColumnGap.size() + PadRoom + 1 + WriteSlack;
+// The headings, with their paddings: far less than this.
+constexpr std::size_t HeadingRoom = 1024;
+
 // A row written straight into the output's buffer, in room made for it
-// first: no step of it allocates.
+// first: no step of it allocates. Each step claims the bytes it may write;
+// in the sanitizer build, a claim past the room stops the program, so that
+// a room reckoned too small is found by any test that prints such a row.
 struct RowWriter {
     char* at;
+    char* room_end;
 
+    void Claim(std::size_t bytes) const
+    {
+#ifdef MIRVEL_CHECK_ROOM
+        if (bytes > static_cast<std::size_t>(room_end - at)) {
+            std::fputs("mirvel-find: a table row outgrew the room made for it\n", stderr);
+            std::abort();
+        }
+#else
+        (void)bytes;
+#endif
+    }
     void Put(std::string_view text)
     {
+        Claim(text.size());
         std::memcpy(at, text.data(), text.size());
         at += text.size();
     }
     void Blanks(std::size_t count)
     {
+        Claim(count);
         std::memset(at, ' ', count);
         at += count;
     }
@@ -77,19 +104,33 @@ struct RowWriter {
     // written at once, the row's room allowing, and as many kept as needed.
     void Pad(std::size_t used, std::size_t width)
     {
+        const std::size_t advance = (used < width ? width - used : 0) + ColumnGap.size();
+        Claim(std::max(PadRoom, advance));
         std::memset(at, ' ', PadRoom);
-        at += (used < width ? width - used : 0) + ColumnGap.size();
+        at += advance;
     }
     // A number right-aligned in width, then the gap: blanks as wide as the
     // column, the digits over their end.
     void Number(std::uint64_t number, std::size_t width)
     {
         const std::size_t count = DigitCount(number);
+        Claim(std::max(PadRoom, std::max(count, width) + ColumnGap.size()));
         std::memset(at, ' ', PadRoom);
-        at = WriteDigits(at + (count < width ? width - count : 0), number, count);
+        at += count < width ? width - count : 0;
+        at = WriteDigits(at, number, count);
         Put(ColumnGap);
     }
-    void Glyphs(std::string_view cp437) { at = WriteCp437AsUtf8(at, cp437); }
+    void Glyphs(std::string_view cp437)
+    {
+        Claim(LongestGlyph * cp437.size() + WriteSlack);
+        at = WriteCp437AsUtf8(at, cp437);
+    }
+    void Date(const CalendarDate& date)
+    {
+        Claim(IsoDateLength);
+        at = WriteIsoDate(at, date);
+    }
+    void EndLine() { Put("\n"); }
     // The catalogue's name, left-aligned in width, then the gap.
     void Catalogue(std::string_view utf8, std::size_t width)
     {
@@ -98,11 +139,11 @@ struct RowWriter {
         Blanks((used < width ? width - used : 0) + ColumnGap.size());
     }
     // The text with the parts the query matched between colour marks.
-    void Marked(std::string_view text, const Query& query, MarkedField field, std::vector<MarkedSpan>& spans)
+    void Marked(std::string_view text, MarkedField field, PrinterContext& context)
     {
-        MarkMatches(query, field, text, spans);
+        MarkMatches(*context.marked, context.word_marks, field, text, context.spans);
         std::size_t done = 0;
-        for (const MarkedSpan& span : spans) {
+        for (const MarkedSpan& span : context.spans) {
             Glyphs(text.substr(done, span.first - done));
             Put(MatchStart);
             Glyphs(text.substr(span.first, span.count));
@@ -138,7 +179,7 @@ template <std::size_t... Index>
 std::size_t RowRoom(const RowTexts& texts, bool coloured, std::index_sequence<Index...>)
 {
     const std::size_t per_byte = LongestGlyph + (coloured ? MatchStart.size() + MatchEnd.size() : 0);
-    return 64 + WriteSlack + ((EntryColumns[Index].width + ColumnGap.size() + per_byte * texts[Index].size()) + ...);
+    return RowExtraRoom + ((EntryColumns[Index].width + ColumnGap.size() + per_byte * texts[Index].size()) + ...);
 }
 
 // One column of a row; the column is known when this is compiled.
@@ -150,12 +191,12 @@ void WriteCell(RowWriter& row, const EntryFields& fields, const RowTexts& texts,
         row.Number(fields.disk, column.width);
     } else if constexpr (column.cell == Cell::Date) {
         char* start = row.at;
-        row.at = WriteIsoDate(row.at, fields.day);
+        row.Date(fields.day);
         row.Pad(static_cast<std::size_t>(row.at - start), column.width);
     } else {
         std::string_view text = texts[Index];
         if (column.markable && context.marked != nullptr)
-            row.Marked(text, *context.marked, column.marked, context.spans);
+            row.Marked(text, column.marked, context);
         else
             row.Glyphs(text);
         if constexpr (column.width != 0)
@@ -174,7 +215,9 @@ constexpr auto EachEntryColumn = std::make_index_sequence<ColumnCount>();
 
 void EntryHeader(Output& output, bool grouped)
 {
-    RowWriter row {BeginRow(output, 1024 + output.catalogue_width)};
+    const std::size_t room = HeadingRoom + output.catalogue_width;
+    char* start = BeginRow(output, room);
+    RowWriter row {start, start + room};
     if (output.catalogue_width != 0)
         row.Catalogue(CatalogueHeading, output.catalogue_width);
     if (grouped) {
@@ -186,7 +229,7 @@ void EntryHeader(Output& output, bool grouped)
         if (column.width != 0)
             row.Pad(column.heading.size(), column.width);
     }
-    *row.at++ = '\n';
+    row.EndLine();
     EndRow(output, row.at);
 }
 
@@ -195,13 +238,15 @@ void Entry(Output& output, PrinterContext& context, const ShownEntry& entry)
     const RowTexts texts = TextsOf(entry.fields, EachEntryColumn);
     std::size_t catalogue_room =
         output.catalogue_width == 0 ? 0 : entry.catalogue.size() + output.catalogue_width + ColumnGap.size();
-    RowWriter row {BeginRow(output, catalogue_room + RowRoom(texts, context.marked != nullptr, EachEntryColumn))};
+    const std::size_t room = catalogue_room + RowRoom(texts, context.marked != nullptr, EachEntryColumn);
+    char* start = BeginRow(output, room);
+    RowWriter row {start, start + room};
     if (output.catalogue_width != 0)
         row.Catalogue(entry.catalogue, output.catalogue_width);
     if (entry.group != 0)
         row.Number(entry.group, GroupWidth);
     WriteCells(row, entry.fields, texts, context, EachEntryColumn);
-    *row.at++ = '\n';
+    row.EndLine();
     EndRow(output, row.at);
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_layout.h"
-#include "find/find_failure.h"
+#include "find/read/find_failure.h"
 #include "find/read/text_block.h"
 #include "text/ascii.h"
 
@@ -90,7 +90,18 @@ void MeasureText(CatalogueReader& reader, bool under_lock)
         flock(reader.handle, LOCK_UN);
 }
 
-using BlockConsumer = std::function<void(const TextBlock& block)>;
+// The consumer of the blocks, and whether it has had enough: no block
+// after that is handed, nor read.
+struct Consumer {
+    const BlockConsumer& consume;
+    bool enough = false;
+
+    void operator()(const TextBlock& block)
+    {
+        if (!enough)
+            enough = !consume(block);
+    }
+};
 
 // Where the last LF of bytes stands, or npos.
 std::size_t LastLineEnd(std::string_view bytes)
@@ -106,7 +117,7 @@ std::size_t LastLineEnd(std::string_view bytes)
 // to be handed again with the bytes after it. A longer one is passed over
 // as a long line, its first bytes kept in long_line.
 std::size_t HandLines(std::optional<LongLine>& long_line, std::string_view bytes, std::uint64_t offset, bool text_ends,
-    std::size_t rolled, const BlockConsumer& consume)
+    std::size_t rolled, Consumer& consume)
 {
     std::size_t used = 0;
     if (long_line) {
@@ -115,6 +126,8 @@ std::size_t HandLines(std::optional<LongLine>& long_line, std::string_view bytes
             return bytes.size();
         consume(LongLineBlock(*long_line, end == std::string_view::npos));
         long_line.reset();
+        if (consume.enough)
+            return bytes.size();
         used = end == std::string_view::npos ? bytes.size() : end + 1;
     }
     std::string_view rest = bytes.substr(used);
@@ -142,7 +155,7 @@ std::size_t HandLines(std::optional<LongLine>& long_line, std::string_view bytes
 // A stream's text in blocks of whole lines: the line begun last rolls into
 // the next read. The last Tail bytes wait until the end shows whether a
 // Ctrl-Z among them ends the text.
-void ReadStream(CatalogueReader& reader, const BlockConsumer& consume)
+void ReadStream(CatalogueReader& reader, Consumer& consume)
 {
     // The line begun, the bytes held back, and the next read.
     std::vector<char> buffer(RolledLine + Tail + ReadSize);
@@ -161,6 +174,8 @@ void ReadStream(CatalogueReader& reader, const BlockConsumer& consume)
         // What comes before the last Tail bytes is text, however it ends.
         std::size_t used =
             HandLines(long_line, std::string_view(buffer.data(), held - Tail), offset, false, RolledLine, consume);
+        if (consume.enough)
+            return;
         std::memmove(buffer.data(), buffer.data() + used, held - used);
         held -= used;
         offset += used;
@@ -172,8 +187,7 @@ void ReadStream(CatalogueReader& reader, const BlockConsumer& consume)
 
 // A file that cannot be mapped, from at on (inside long_line where one
 // was begun), by reads.
-void ReadByOffset(
-    CatalogueReader& reader, std::uint64_t at, std::optional<LongLine>& long_line, const BlockConsumer& consume)
+void ReadByOffset(CatalogueReader& reader, std::uint64_t at, std::optional<LongLine>& long_line, Consumer& consume)
 {
     std::vector<char> buffer(ReadSize);
     for (;;) {
@@ -183,7 +197,7 @@ void ReadByOffset(
         // Cut short by someone else since it was measured: the text ends.
         bool text_ends = got < want || at + got >= reader.end;
         at += HandLines(long_line, std::string_view(buffer.data(), got), at, text_ends, RolledLine, consume);
-        if (text_ends)
+        if (text_ends || consume.enough)
             return;
     }
 }
@@ -215,7 +229,7 @@ void ExpectCutsWhileMapped(const CatalogueReader& reader)
 // A regular file's text, mapped window by window, each handed up to its
 // last LF. The file's size is looked at again before each window: a file
 // cut short since it was measured ends the text there instead of faulting.
-void ReadMapped(CatalogueReader& reader, const BlockConsumer& consume)
+void ReadMapped(CatalogueReader& reader, Consumer& consume)
 {
     static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     ExpectCutsWhileMapped(reader);
@@ -243,7 +257,7 @@ void ReadMapped(CatalogueReader& reader, const BlockConsumer& consume)
         at += HandLines(long_line, std::string_view(bytes + (at - mapped_from), static_cast<std::size_t>(until - at)),
             at, text_ends, RolledLine, consume);
         munmap(mapped, length);
-        if (text_ends)
+        if (text_ends || consume.enough)
             return;
     }
 }
@@ -306,20 +320,20 @@ CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
     return reader;
 }
 
-void ReadCatalogueText(CatalogueReader& reader, const std::function<void(const TextBlock& block)>& consume)
+bool ReadCatalogueBlocks(CatalogueReader& reader, const BlockConsumer& consume)
 {
+    Consumer consumer {consume};
     if (reader.regular) {
-        ReadMapped(reader, consume);
-        return;
-    }
-    if (reader.read_once) {
+        ReadMapped(reader, consumer);
+    } else if (reader.read_once) {
         if (!reader.keeps_lines)
             StopReadingCatalogue(reader.name + ": cannot be read a second time");
-        consume({.bytes = reader.kept_lines, .offset = 0, .end = BlockEnd::TextEnd});
-        return;
+        consumer({.bytes = reader.kept_lines, .offset = 0, .end = BlockEnd::TextEnd});
+    } else {
+        reader.read_once = true;
+        ReadStream(reader, consumer);
     }
-    reader.read_once = true;
-    ReadStream(reader, consume);
+    return !consumer.enough;
 }
 
 void KeepLine(CatalogueReader& reader, std::string_view line)
@@ -349,6 +363,14 @@ TextBlock LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t siz
     // follows it is read again by the next call.
     std::optional<LongLine> long_line;
     std::optional<TextBlock> first;
+    auto take_first = [&](const TextBlock& block) {
+        buffer.assign(block.bytes);
+        first = block;
+        first->bytes = buffer;
+        return false;
+    };
+    const BlockConsumer first_only = VisitorOf<TextBlock>(take_first);
+    Consumer consumer {first_only};
     std::string piece;
     for (std::uint64_t at = offset; !first;) {
         std::size_t want =
@@ -357,13 +379,7 @@ TextBlock LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t siz
         std::size_t got = want == 0 ? 0 : ReadCatalogueAt(reader, piece.data(), want, at);
         piece.resize(got);
         const bool text_ends = got < want || at + got >= reader.end;
-        at += HandLines(long_line, piece, at, text_ends, size - 1, [&](const TextBlock& block) {
-            if (first)
-                return;
-            buffer.assign(block.bytes);
-            first = block;
-            first->bytes = buffer;
-        });
+        at += HandLines(long_line, piece, at, text_ends, size - 1, consumer);
     }
     return *first;
 }

@@ -8,11 +8,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "find/read/text_block.h"
+#include "find/read/visitor.h"
 
 struct CatalogueReader {
     std::string name; // for messages: the path, or "standard input"
@@ -57,8 +57,16 @@ CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines);
 // longer than a block comes in one of its own, cut (see text_block.h). The
 // Ctrl-Z that ends DOS text is cut off either way. A read that fails, a
 // file cut short while a window of it is mapped, or a stream read again
-// whose lines were not kept, stops the query with the reason.
-void ReadCatalogueText(CatalogueReader& reader, const std::function<void(const TextBlock& block)>& consume);
+// whose lines were not kept, stops the query with the reason. Once consume
+// has had enough, no block after it is read; false then.
+using BlockConsumer = Visitor<TextBlock>;
+bool ReadCatalogueBlocks(CatalogueReader& reader, const BlockConsumer& consume);
+
+template <typename Consume>
+bool ReadCatalogueText(CatalogueReader& reader, Consume&& consume)
+{
+    return ReadCatalogueBlocks(reader, VisitorOf<TextBlock>(consume));
+}
 
 // On the first pass over a stream kept for later passes: one line of it.
 void KeepLine(CatalogueReader& reader, std::string_view line);

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "find/read/catalogue_runs.h"
-#include "find/take/keyed_hash.h"
+#include "find/read/keyed_hash.h"
 
 // A disk and the NAME column of one of its entries.
 using PartName = std::array<char, 14>;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "text/cp437.h"
+#include "text/cp437_file_names.h"
 
 namespace {
 
@@ -204,12 +205,27 @@ void ReleaseDisk(OpenedDisk& disk)
         ReleaseImageDisk(*disk.image);
 }
 
+namespace {
+
+// Names compared as DOS compares them, each byte upper-cased as DOS
+// upper-cases file names: a disk mounted to show its names in lower case
+// still holds the names that DOS catalogued.
+bool SameDosName(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return mirvel::Cp437FileNameUpper(static_cast<unsigned char>(x)) ==
+            mirvel::Cp437FileNameUpper(static_cast<unsigned char>(y));
+    });
+}
+
+} // namespace
+
 std::vector<const DiskFile*> FilesNamed(const OpenedDisk& disk, std::string_view name)
 {
     std::vector<const DiskFile*> found;
     for (bool root : {true, false}) {
         for (const DiskFile& file : disk.files) {
-            if (file.in_root == root && file.name == name)
+            if (file.in_root == root && SameDosName(file.name, name))
                 found.push_back(&file);
         }
         if (!found.empty())

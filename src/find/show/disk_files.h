@@ -48,7 +48,8 @@ struct OpenedDisk {
 void OpenDisk(OpenedDisk& disk, const std::string& location);
 
 // The files that a catalogued name stands for: those of the root that
-// bear it, or, where none does, those of the subdirectories.
+// bear it, or, where none does, those of the subdirectories; in either
+// case, as DOS matches names.
 std::vector<const DiskFile*> FilesNamed(const OpenedDisk& disk, std::string_view name);
 
 // Whether an image disk holds its handle and FAT now, and lets them go

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <unordered_set>
 
+#include "fat/fat_chain.h"
 #include "fat/fat_directory.h"
 #include "fat/fat_file.h"
 #include "fat/fat_medium.h"
@@ -147,7 +148,7 @@ bool ReadImageFile(
     // Each text is read on its own: the clusters an earlier answer's text
     // went through (the same file, shown twice) are no damage of this one.
     // Its own loops are still met.
-    std::memset(reading.medium.visited, 0, sizeof reading.medium.visited);
+    mirvel::ForgetVisitedClusters(reading.medium);
     mirvel::FatFileReader file = mirvel::FatFileOf(reading.medium, entry);
     mirvel::FatFailure failure;
     bytes.clear();

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
-#include "find/find_failure.h"
-#include "find/find_settings.h"
+#include "find/print/shown_argument.h"
+#include "find/read/find_failure.h"
 #include "text/ascii.h"
 #include "text/locale_charset.h"
 

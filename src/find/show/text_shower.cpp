@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fmt/format.h>
 
-#include "find/find_settings.h"
+#include "find/print/shown_argument.h"
 #include "find/show/shown_text.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 #include <limits>
 
-#include "find/find_failure.h"
 #include "find/read/catalogue_line.h"
+#include "find/read/find_failure.h"
 
 namespace {
 
@@ -58,39 +58,37 @@ CalendarDate UnpackedDate(std::uint16_t packed)
     return {(packed >> 9) + 1979, (packed >> 5) & 0xF, packed & 0x1F, 0};
 }
 
-// An entry's line read back from its catalogue.
-using EntryLineReader = std::function<std::string_view(const KeyedEntry& entry, std::string& buffer)>;
-
-// The key of an entry read back, which must be the one it had: the line
-// must still be an entry of its disk, and its key have the hash taken.
-struct KeyReader {
-    const EntryLineReader& read_line;
-    const HashKey& hash_key;
-    const std::function<void(const KeyedEntry& entry)>& changed;
-};
-
-EntryFields FieldsReadBack(const KeyReader& reader, const KeyedEntry& entry, std::uint64_t hash, std::string& buffer)
+[[noreturn]] void StopChangedCatalogue(const DuplicatesSink& sink, const KeyedEntry& entry)
 {
-    std::string_view line = reader.read_line(entry, buffer);
+    StopFind(fmt::format("{}: changed while it was read", sink.catalogues[entry.catalogue].name));
+}
+
+// The fields of an entry read back from its catalogue, which must have the
+// key it had: the line must still be an entry of its disk, and its key
+// have the hash taken.
+EntryFields FieldsReadBack(DuplicatesSink& sink, const KeyedEntry& entry, std::uint64_t hash, std::string& buffer)
+{
+    const DuplicatesSink::Catalogue& catalogue = sink.catalogues[entry.catalogue];
+    std::string_view line = LineBack(sink.lines, entry.catalogue, entry.position - catalogue.first_position, buffer);
     if (ClassifyCatalogueLine(line) != LineKind::Entry || EntryDisk(line) != entry.disk)
-        reader.changed(entry);
+        StopChangedCatalogue(sink, entry);
     EntryFields fields = ParseEntry(line);
-    if (HashOf(KeyOf(fields), reader.hash_key) != hash)
-        reader.changed(entry);
+    if (HashOf(KeyOf(fields), sink.hash_key) != hash)
+        StopChangedCatalogue(sink, entry);
     return fields;
 }
 
-Key KeyReadBack(const KeyReader& reader, const KeyedEntry& entry, std::uint64_t hash, std::string& buffer)
+Key KeyReadBack(DuplicatesSink& sink, const KeyedEntry& entry, std::uint64_t hash, std::string& buffer)
 {
-    return KeyOf(FieldsReadBack(reader, entry, hash, buffer));
+    return KeyOf(FieldsReadBack(sink, entry, hash, buffer));
 }
 
 // One bucket of equal hashes, in catalogue order, its first entry holding
 // the hash: split by the keys themselves (a hash may be shared by
 // different keys), and each group of entries on two disks or more marked
 // with its first entry's position, which holds the hash in turn.
-void SortOutBucket(KeyedEntryIterator first, KeyedEntryIterator last, const KeyReader& reader,
-    std::string& leader_buffer, std::string& buffer)
+void SortOutBucket(KeyedEntryIterator first, KeyedEntryIterator last, DuplicatesSink& sink, std::string& leader_buffer,
+    std::string& buffer)
 {
     const std::uint64_t hash = first->order.key_hash;
     for (KeyedEntryIterator member = first; member != last; ++member) {
@@ -100,12 +98,12 @@ void SortOutBucket(KeyedEntryIterator first, KeyedEntryIterator last, const KeyR
     for (KeyedEntryIterator leader = first; leader != last; ++leader) {
         if (leader->order.group != Ungrouped)
             continue;
-        Key leader_key = KeyReadBack(reader, *leader, hash, leader_buffer);
+        Key leader_key = KeyReadBack(sink, *leader, hash, leader_buffer);
         const std::uint64_t group = leader->position;
         leader->order.group = group;
         bool other_disk = false;
         for (KeyedEntryIterator other = leader + 1; other != last; ++other) {
-            if (other->order.group == Ungrouped && KeyReadBack(reader, *other, hash, buffer) == leader_key) {
+            if (other->order.group == Ungrouped && KeyReadBack(sink, *other, hash, buffer) == leader_key) {
                 other->order.group = group;
                 other_disk = other_disk || OtherDisk(*other, *leader);
             }
@@ -180,21 +178,11 @@ void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry)
             .run_date = PackedDate(entry.run_date)});
 }
 
-void EndCatalogue(DuplicatesSink&, const CatalogueRuns*) { }
-
 void DropCatalogue(DuplicatesSink& sink) { Truncate(sink.entries, sink.catalogues.back().first_entry); }
 
 std::size_t FinishSink(DuplicatesSink& sink)
 {
     KeyedEntries& entries = sink.entries;
-    EntryLineReader read_entry_line = [&](const KeyedEntry& entry, std::string& buffer) {
-        const DuplicatesSink::Catalogue& catalogue = sink.catalogues[entry.catalogue];
-        return sink.read_line(entry.catalogue, entry.position - catalogue.first_position, buffer);
-    };
-    const std::function<void(const KeyedEntry&)> changed = [&](const KeyedEntry& entry) {
-        StopFind(fmt::format("{}: changed while it was read", sink.catalogues[entry.catalogue].name));
-    };
-    const KeyReader key_reader {.read_line = read_entry_line, .hash_key = sink.hash_key, .changed = changed};
     std::sort(Begin(entries), End(entries), ByHashThenPosition);
     // Buckets of one hash: only those on two disks can hold a group. Each
     // is then known by its first entry's position instead of its hash, so
@@ -216,7 +204,7 @@ std::size_t FinishSink(DuplicatesSink& sink)
     for (std::size_t start = 0; start < entries.size;) {
         std::size_t end = EndOfSame(entries, start, BucketOf);
         KeyedEntryIterator first = Begin(entries) + static_cast<std::ptrdiff_t>(start);
-        SortOutBucket(first, first + static_cast<std::ptrdiff_t>(end - start), key_reader, leader_buffer, buffer);
+        SortOutBucket(first, first + static_cast<std::ptrdiff_t>(end - start), sink, leader_buffer, buffer);
         start = end;
     }
     RemoveDropped(entries, [](const KeyedEntry& entry) { return entry.holds_hash ? 0 : entry.order.group; });
@@ -232,7 +220,7 @@ std::size_t FinishSink(DuplicatesSink& sink)
             if (group++ > 0)
                 sink.printer.group_break(sink.output);
         }
-        EntryFields fields = FieldsReadBack(key_reader, entry, group_hash, buffer);
+        EntryFields fields = FieldsReadBack(sink, entry, group_hash, buffer);
         PrintEntry(sink.printer, sink.output,
             {.catalogue = sink.catalogues[entry.catalogue].name,
                 .fields = fields,
@@ -243,5 +231,3 @@ std::size_t FinishSink(DuplicatesSink& sink)
     }
     return entries.size;
 }
-
-std::size_t ShownSoFar(const DuplicatesSink&) { return 0; }

@@ -7,22 +7,18 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "find/read/catalogue_lines.h"
+#include "find/read/keyed_hash.h"
 #include "find/take/keyed_entries.h"
-#include "find/take/keyed_hash.h"
 #include "find/take/sink.h"
-
-// The line at an offset of a catalogue's text (the catalogue by its number
-// in the order read), without its end; buffer may hold it.
-using LineReader = std::function<std::string_view(std::size_t catalogue, std::uint64_t offset, std::string& buffer)>;
 
 struct DuplicatesSink {
     Output& output;
     Printer& printer;
-    LineReader read_line;
+    CatalogueLines& lines; // each catalogue read, to read its lines back
     KeyedEntries entries = {};
     struct Catalogue {
         std::string_view name;
@@ -35,13 +31,11 @@ struct DuplicatesSink {
 
 void BeginCatalogue(DuplicatesSink& sink, std::string_view name, const CatalogueRuns* runs);
 void TakeEntry(DuplicatesSink& sink, const MatchedEntry& entry);
-void EndCatalogue(DuplicatesSink& sink, const CatalogueRuns* runs);
 // The catalogue read now could not be read to its end: its entries go.
 void DropCatalogue(DuplicatesSink& sink);
 // Shows the groups in the order of their first entries; how many entries
 // were shown. A line read back that no longer holds an entry of its disk
 // with the key it had ends the query with status 2: its catalogue changed
 // while it was read, and its entries are not compared with every other.
+// Nothing is shown before: the groups span the catalogues.
 std::size_t FinishSink(DuplicatesSink& sink);
-// How many entries or disks were shown so far (none before the end: the groups span the catalogues).
-std::size_t ShownSoFar(const DuplicatesSink& sink);

@@ -16,10 +16,6 @@ void TakeEntry(EntriesSink& sink, const MatchedEntry& entry)
     FlushWhenFull(sink.output);
 }
 
-void EndCatalogue(EntriesSink&, const CatalogueRuns*) { }
-
-void DropCatalogue(EntriesSink&) { }
-
 std::size_t FinishSink(EntriesSink& sink) { return sink.shown; }
 
 std::size_t ShownSoFar(const EntriesSink& sink) { return sink.shown; }

@@ -1,5 +1,6 @@
 // The entries mode: every matching entry is shown as it comes. Like every
-// sink, it is driven the same way (see sink.h).
+// sink, it is driven the same way (see sink.h); what one catalogue showed
+// before it failed stays shown, so it needs no DropCatalogue.
 #pragma once
 
 #include "find/take/sink.h"
@@ -16,9 +17,6 @@ struct EntriesSink {
 
 void BeginCatalogue(EntriesSink& sink, std::string_view name, const CatalogueRuns* runs);
 void TakeEntry(EntriesSink& sink, const MatchedEntry& entry);
-void EndCatalogue(EntriesSink& sink, const CatalogueRuns* runs);
-// What one catalogue showed before it failed stays shown.
-void DropCatalogue(EntriesSink& sink);
 // How many entries were shown.
 std::size_t FinishSink(EntriesSink& sink);
 // How many entries or disks were shown so far.

@@ -5,12 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <optional>
 
-#include "find/find_settings.h"
+#include "find/match/line_scanner.h"
 #include "find/match/matched_entry.h"
+#include "find/match/query.h"
+#include "find/match/run_follower.h"
+#include "find/read/catalogue_line.h"
 #include "find/read/catalogue_reader.h"
 #include "find/read/catalogue_runs.h"
+#include "find/take/sink.h"
 
 // Lines that are neither entries nor closing lines: said once, at the end.
 struct OtherLines {
@@ -18,16 +22,13 @@ struct OtherLines {
     std::uint64_t first = 0; // the line number of the first
 };
 
-// The formats for scripts show each entry's run date; the table and
-// --count do not.
-bool ShowsRunDates(const FindSettings& settings);
-
-// Runs are learnt first where the answer depends on them: the latest runs,
-// the disks' runs, or the run dates that the formats for scripts show.
-bool NeedsRuns(const FindSettings& settings);
-
-// Only the latest runs of each disk count: --latest, and --disks.
-bool NeedsLatestRuns(const FindSettings& settings);
+// What the passes over each catalogue are asked, as the settings decide.
+struct EntryPasses {
+    const Query& query;
+    bool learns_runs = false;      // runs are learnt on a first pass
+    bool only_latest_runs = false; // entries of earlier runs are passed over
+    bool run_dates = false;        // each entry carries its run's date
+};
 
 // The first pass: where runs begin and end, and their dates; with
 // latest_runs, which runs of a disk catalogued in parts count, on a pass
@@ -38,13 +39,73 @@ CatalogueRuns LearnRuns(CatalogueReader& reader, bool latest_runs);
 // Ends the query: the catalogue is no longer what an earlier pass read.
 [[noreturn]] void StopChangedCatalogue(const CatalogueReader& reader);
 
-using EntryTaker = std::function<void(const MatchedEntry& entry)>;
+// A pass over the catalogue's text, each line to visit. A regular file
+// whose text ends before where it ended when it was measured was cut short
+// or rewritten since: its answer would be a silent wrong count, so the
+// query ends here (StopChangedCatalogue). False when the visitor had
+// enough before the end: the rest was not read.
+bool ScanCatalogueVisiting(
+    CatalogueReader& reader, std::string_view literal, ScannedLines lines, const LineVisitor& visit);
 
-// The pass that shows: every entry that meets the query goes to take, and
-// the other lines are counted into others. With runs known, each entry
-// carries its run's date where that is shown, and where only latest runs
-// count the others are passed over. A regular file found shorter than it
-// was measured, or with another number of entry or closing lines than the
-// first pass learnt, ends the query with status 2 (StopChangedCatalogue).
-void ReadEntries(CatalogueReader& reader, const FindSettings& settings, const CatalogueRuns* runs,
-    const EntryTaker& take, OtherLines& others);
+template <typename Visit>
+bool ScanCatalogue(CatalogueReader& reader, std::string_view literal, ScannedLines lines, Visit&& visit)
+{
+    return ScanCatalogueVisiting(reader, literal, lines, VisitorOf<ScannedLine>(visit));
+}
+
+// A later pass that finds another number of entry lines or closing lines
+// than the first found reads another catalogue: the runs it learnt would
+// not be this text's.
+void CheckSameLines(
+    const CatalogueReader& reader, const CatalogueRuns& runs, std::uint64_t entries, std::uint64_t closings);
+
+// The pass that shows: every entry that meets the query goes to the sink
+// (TakeEntry), and the other lines are counted into others. With runs
+// known, each entry carries its run's date where that is shown, and where
+// only latest runs count the others are passed over. Once the sink has
+// enough (SinkHasEnough), the rest of the text is left unread. A regular
+// file found shorter than it was measured, or with another number of entry
+// or closing lines than the first pass learnt, ends the query with status
+// 2 (StopChangedCatalogue).
+template <typename Sink>
+void ReadEntries(
+    CatalogueReader& reader, const EntryPasses& passes, const CatalogueRuns* runs, Sink& sink, OtherLines& others)
+{
+    std::optional<RunFollower> follower;
+    if (runs != nullptr)
+        follower = FollowRuns(*runs, reader, passes.run_dates);
+    // Without runs, an entry that lacks the literal is nothing to this pass.
+    ScannedLines lines = runs == nullptr ? ScannedLines::SkipEntriesWithoutLiteral : ScannedLines::Every;
+    WordMarks marks;
+    const bool whole = ScanCatalogue(reader, RequiredLiteral(passes.query), lines, [&](const ScannedLine& line) {
+        LineKind kind = line.too_long ? LineKind::Other : ClassifyCatalogueLine(line.bytes);
+        if (kind == LineKind::Closing) {
+            if (follower)
+                FollowClosingLine(*follower);
+            return true;
+        }
+        if (kind == LineKind::Other) {
+            if (others.count++ == 0)
+                others.first = line.number;
+            return true;
+        }
+        if (follower && !FollowEntry(*follower, line.bytes, EntryDisk(line.bytes), line.offset) &&
+            passes.only_latest_runs)
+            return true;
+        if (!line.may_match)
+            return true;
+        EntryFields fields = ParseEntry(line.bytes);
+        if (!EntryMatches(passes.query, marks, line.bytes, fields))
+            return true;
+        TakeEntry(sink,
+            {.line = line.bytes,
+                .fields = fields,
+                .number = line.number,
+                .offset = line.offset,
+                .run_date = follower ? RunDateOfEntry(*follower) : CalendarDate {}});
+        return !SinkHasEnough(sink);
+    });
+    // A pass left off early has not counted the lines it left.
+    if (follower && whole)
+        CheckSameLines(reader, *runs, follower->entries, follower->closings);
+}

@@ -1,4 +1,4 @@
-#include "find/take/keyed_hash.h"
+#include "find/read/keyed_hash.h"
 
 #include <bit>
 #include <cstring>
