@@ -17,6 +17,8 @@
 #include "io/platform_services.h"
 #include "io/text_file.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace mirvel;
@@ -187,3 +189,5 @@ void FuzzFatImage(const std::uint8_t* data, std::size_t size)
     TakePendingError();
     EndDirectorySearch(search);
 }
+
+} // namespace mirvel

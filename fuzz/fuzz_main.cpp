@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    MIRVEL_FUZZ_TARGET(data, size);
+    mirvel::MIRVEL_FUZZ_TARGET(data, size);
     return 0;
 }

@@ -20,6 +20,8 @@
 #include "text/wildcards.h"
 #include "vectors/vector_paths.h"
 
+namespace mirvel {
+
 namespace {
 
 [[noreturn]] void Mismatch(const char* what)
@@ -440,3 +442,5 @@ void FuzzWildcards(const std::uint8_t* data, std::size_t size)
     if (MatchesWildcards(pattern, name) != matches[pattern.size()][name.size()])
         Mismatch("wildcards");
 }
+
+} // namespace mirvel

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mirvel {
+
 // Each checks its piece against a plain reference and aborts on a mismatch.
 void FuzzReadLine(const std::uint8_t* data, std::size_t size);
 void FuzzReadNumber(const std::uint8_t* data, std::size_t size);
@@ -14,3 +16,5 @@ void FuzzCatalogueLine(const std::uint8_t* data, std::size_t size);
 void FuzzCaselessSearch(const std::uint8_t* data, std::size_t size);
 void FuzzWildcards(const std::uint8_t* data, std::size_t size);
 void FuzzFatImage(const std::uint8_t* data, std::size_t size);
+
+} // namespace mirvel

@@ -5,7 +5,9 @@
 #include "driver/run_settings.h"
 #include "io/console.h"
 
-int main(int argc, char** argv)
+namespace mirvel {
+
+int Main(int argc, char** argv)
 {
     std::span<const char* const> parameters(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     StartConsole();
@@ -25,3 +27,7 @@ int main(int argc, char** argv)
     RunCatalogue(settings);
     return 0;
 }
+
+} // namespace mirvel
+
+int main(int argc, char** argv) { return mirvel::Main(argc, argv); }

@@ -4,6 +4,7 @@
 #include <new>
 #include <unistd.h>
 
+namespace mirvel {
 namespace {
 
 [[noreturn]] void RefuseHeap()
@@ -15,11 +16,12 @@ namespace {
 }
 
 } // namespace
+} // namespace mirvel
 
-void* operator new(std::size_t) { RefuseHeap(); }
-void* operator new[](std::size_t) { RefuseHeap(); }
-void* operator new(std::size_t, const std::nothrow_t&) noexcept { RefuseHeap(); }
-void* operator new[](std::size_t, const std::nothrow_t&) noexcept { RefuseHeap(); }
+void* operator new(std::size_t) { mirvel::RefuseHeap(); }
+void* operator new[](std::size_t) { mirvel::RefuseHeap(); }
+void* operator new(std::size_t, const std::nothrow_t&) noexcept { mirvel::RefuseHeap(); }
+void* operator new[](std::size_t, const std::nothrow_t&) noexcept { mirvel::RefuseHeap(); }
 void operator delete(void*) noexcept { }
 void operator delete[](void*) noexcept { }
 void operator delete(void*, std::size_t) noexcept { }

@@ -4,6 +4,8 @@
 
 #include "text/bounded_text.h"
 
+namespace mirvel {
+
 namespace {
 
 TEST(BoundedText, AssignmentKeepsTheFirstCapacityCharacters)
@@ -120,3 +122,5 @@ TEST(BoundedText, NumberTextHasNoLeadingZeros)
 }
 
 } // namespace
+
+} // namespace mirvel

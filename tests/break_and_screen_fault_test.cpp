@@ -14,6 +14,8 @@
 
 #include "fault_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -202,3 +204,5 @@ TEST_F(FaultTest, AScreenClosedByItsReaderStopsTheRun)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -11,6 +11,8 @@
 #include "text/text_helpers.h"
 #include "vector_path_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using test_support::VectorPathTest;
@@ -236,3 +238,5 @@ TEST(CaselessSearch, FiltersOnLettersRatherThanBlanksAndDigits)
 MIRVEL_ON_EVERY_VECTOR_PATH(CaselessSearchTest);
 
 } // namespace
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 
 #include "run_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -175,3 +177,5 @@ namespace {
 using namespace test_support;
 
 } // namespace
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 #include "find/read/catalogue_line.h"
 #include "text/cp437.h"
 
+namespace mirvel {
+
 namespace {
 
 struct LineCase {
@@ -317,3 +319,5 @@ TEST(Cp437, EveryByteBecomesPrintableUtf8AndBack)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -17,6 +17,8 @@
 #include "text/cp437.h"
 #include "text/text_helpers.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -236,3 +238,5 @@ TEST_F(CatalogueRoundTripTest, EveryLayoutReadsBackIntoTheFieldsItWasWrittenFrom
 }
 
 } // namespace
+
+} // namespace mirvel

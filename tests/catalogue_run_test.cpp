@@ -13,6 +13,8 @@
 
 #include "run_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -462,3 +464,5 @@ TEST_F(CatalogueRunTest, TheExampleDiskGetsOneLinePerRecognisedFile)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -7,6 +7,8 @@
 #include "text/cp437.h"
 #include "text/locale_charset.h"
 
+namespace mirvel {
+
 namespace {
 
 TEST(Cp437NameTest, TheFirst12CharactersInCodePage437)
@@ -106,3 +108,5 @@ TEST(LocaleCharsetTest, TheFirstVariableSetAndNotEmptyDecides)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -10,6 +10,8 @@
 
 #include "disk_image_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -256,3 +258,5 @@ TEST_F(DamagedImageTest, ACatalogueThatIsALinkToNothing)
 }
 
 } // namespace
+
+} // namespace mirvel

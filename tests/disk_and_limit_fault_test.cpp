@@ -14,6 +14,8 @@
 
 #include "fault_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -207,3 +209,5 @@ TEST_F(FaultTest, TooManyOpenFilesIsCode4)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+namespace mirvel {
+
 namespace test_support {
 
 std::vector<std::string> DiskImageTest::MdirNames(const std::string& path)
@@ -131,3 +133,5 @@ std::vector<std::string> LinesOf(const std::string& text)
 }
 
 } // namespace test_support
+
+} // namespace mirvel

@@ -10,6 +10,8 @@
 
 #include "run_fixture.h"
 
+namespace mirvel {
+
 namespace test_support {
 
 // Where the parts of an image made by "mformat -f 1440" lie.
@@ -122,3 +124,5 @@ std::uint32_t WordAt(const std::string& bytes, std::size_t at);
 std::vector<std::string> LinesOf(const std::string& text);
 
 } // namespace test_support
+
+} // namespace mirvel

@@ -13,6 +13,8 @@
 
 #include "disk_image_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -653,3 +655,5 @@ TEST_F(DiskImageTest, ABrokenLinkIsPassedOverSilently)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -15,6 +15,8 @@
 
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -334,3 +336,5 @@ TEST_F(DocumentedExamples, TheMessagesTheDocumentsQuoteAreWhatTheProgramSays)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -7,6 +7,8 @@
 
 #include "text/dos_path.h"
 
+namespace mirvel {
+
 namespace {
 
 const char* Drives(const char* name)
@@ -58,3 +60,5 @@ TEST(DosPathTest, DriveLettersBecomeTheirDirectoriesAndBackslashesSlashes)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -10,6 +10,8 @@
 
 extern char** environ;
 
+namespace mirvel {
+
 namespace test_support {
 
 namespace {
@@ -88,3 +90,5 @@ void ExecProgram(const std::vector<std::string>& command, const std::vector<std:
 }
 
 } // namespace test_support
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 #include "find/take/entry_reader.h"
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 // A sink that wants the line numbers of its first few entries, and no
@@ -59,3 +61,5 @@ TEST(EntryReader, TheReadingStopsOnceTheSinkHasEnough)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -17,6 +17,8 @@
 #include "fat/fat_medium.h"
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace mirvel;
@@ -348,3 +350,5 @@ TEST(FatReaderTest, AHardDiskListedAndAFileReadThroughItsChain)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 #include "io/host_errors.h"
 #include "io/pending_error.h"
 
+namespace mirvel {
+
 namespace {
 
 TEST(FatalMessage, HasTheFixedForm)
@@ -63,3 +65,5 @@ TEST(HostErrors, AMissingNameIsAMissingFileOnlyWhereItsDirectoryExists)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -5,6 +5,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+namespace mirvel {
+
 namespace test_support {
 
 void AddFaultSources(const std::string& source)
@@ -197,3 +199,5 @@ void InjectedFaultTest::SweepInjections(const std::string& call, const std::stri
 }
 
 } // namespace test_support
+
+} // namespace mirvel

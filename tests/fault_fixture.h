@@ -11,6 +11,8 @@
 #include "run_fixture.h"
 #include "strace_log.h"
 
+namespace mirvel {
+
 namespace test_support {
 
 // Sources whose entries differ in length, the longest over 255 characters,
@@ -98,3 +100,5 @@ protected:
 };
 
 } // namespace test_support
+
+} // namespace mirvel

@@ -12,6 +12,8 @@
 
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -453,3 +455,5 @@ TEST_F(FindCataloguesTest, TenThousandCataloguesAnswerWholeWithinSixtyFourOpenFi
 }
 
 } // namespace
+
+} // namespace mirvel

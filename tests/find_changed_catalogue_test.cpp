@@ -12,6 +12,8 @@
 
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -236,3 +238,5 @@ TEST(FindChangedCatalogue, DuplicatesReadingBackALineWhoseKeyChangedStopWithStat
 }
 
 } // namespace
+
+} // namespace mirvel

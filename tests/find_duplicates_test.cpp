@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -142,3 +144,5 @@ TEST(FindDuplicates, TheTableLeavesAnEmptyLineBetweenGroups)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -15,6 +15,8 @@
 #include "test_support.h"
 #include "text/cp437.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -389,3 +391,5 @@ TEST_F(FindEscapesTest, IntoAPipeInPiecesThePipeHoldsIntoAFileInLargeBlocks)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -82,3 +84,5 @@ TEST(FindLongNames, ANameIsMatchedByTheTwelveCharactersACatalogueHolds)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -68,3 +70,5 @@ TEST(FindMarks, EveryMatchIsMarkedAndOverlappingOnesAreJoined)
 }
 
 } // namespace
+
+} // namespace mirvel

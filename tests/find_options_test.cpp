@@ -10,6 +10,8 @@
 
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -174,3 +176,5 @@ TEST(FindOptions, TheCatalogueAsMirvelsSlashDTakesIt)
 }
 
 } // namespace
+
+} // namespace mirvel

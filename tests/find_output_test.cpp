@@ -13,6 +13,8 @@
 
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -225,3 +227,5 @@ TEST_F(FindOutputTest, AReaderThatStopsEarlyEndsTheQueryBySigpipe)
 }
 
 } // namespace
+
+} // namespace mirvel

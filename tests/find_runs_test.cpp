@@ -18,6 +18,8 @@
 
 #include "run_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -270,3 +272,5 @@ TEST_F(FindDuringRunsTest, ARunIsNotHeldUpByAQueryWhoseOutputWaits)
 }
 
 } // namespace
+
+} // namespace mirvel

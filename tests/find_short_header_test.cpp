@@ -11,6 +11,8 @@
 
 #include "run_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -61,3 +63,5 @@ TEST_F(FindShortHeaderTest, SubjectFindsWhatThePlainWordFindsAfterEveryHeaderLen
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -10,6 +10,8 @@
 
 #include "disk_image_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -282,3 +284,5 @@ TEST_F(FindShowImageTest, ManyImagesInTurnAndTheFirstAgain)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -289,3 +291,5 @@ TEST_F(FindShowTest, BadValuesAndCombinationsAreOneLineAndStatus2)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -7,6 +7,8 @@
 #include "find/show/disk_path_template.h"
 #include "find/show/shown_text.h"
 
+namespace mirvel {
+
 namespace {
 
 TEST(DiskPathTemplate, NamesEachDiskOrSaysWhyNot)
@@ -115,3 +117,5 @@ TEST(ShownText, LinesEndAtCrLfLoneCrAndLfAndTheTextAtItsCtrlZ)
 }
 
 } // namespace
+
+} // namespace mirvel

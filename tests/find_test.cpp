@@ -17,6 +17,8 @@
 
 #include "run_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -398,3 +400,5 @@ TEST(FindCatalogues, ACatalogueCutShortWhileItIsReadIsAnErrorNotACrash)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -119,3 +121,5 @@ TEST(FindVectorPaths, APathTheProcessorLacksIsNotTakenThoughItIsNamed)
 }
 
 } // namespace
+
+} // namespace mirvel

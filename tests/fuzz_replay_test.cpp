@@ -7,6 +7,8 @@
 #include "fuzz_targets.h"
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 void Replay(const std::string& target, void (*fuzz)(const std::uint8_t*, std::size_t))
@@ -38,3 +40,5 @@ TEST(FuzzReplay, Wildcards) { Replay("wildcards", FuzzWildcards); }
 TEST(FuzzReplay, FatImage) { Replay("fat_image", FuzzFatImage); }
 
 } // namespace
+
+} // namespace mirvel

@@ -5,6 +5,8 @@
 #include "classify/callsign_shape.h"
 #include "classify/header_kind.h"
 
+namespace mirvel {
+
 namespace {
 
 // Puts text at position (counted from 1) of a line of filler blanks.
@@ -148,3 +150,5 @@ TEST(IsCallsignShape, FiveOrSixCharactersOfTheRightClasses)
 }
 
 } // namespace
+
+} // namespace mirvel

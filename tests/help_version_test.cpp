@@ -14,6 +14,8 @@
 #include "run_fixture.h"
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -160,3 +162,5 @@ TEST(HelpAndVersion, AScreenThatCannotBeWrittenIsAFailure)
 }
 
 } // namespace
+
+} // namespace mirvel

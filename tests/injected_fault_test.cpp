@@ -10,6 +10,8 @@
 
 #include "fault_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -184,3 +186,5 @@ TEST_F(InjectedFaultTest, ADriveWithoutADisketteIsNotReady)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -8,6 +8,8 @@
 
 #include "find/read/keyed_hash.h"
 
+namespace mirvel {
+
 namespace {
 
 TEST(KeyedHash, GivesTheReferenceValues)
@@ -53,3 +55,5 @@ TEST(KeyedHash, TellsTextsApartHoweverTheyAreCut)
 TEST(KeyedHash, EachRunDrawsItsOwnKey) { EXPECT_NE(RandomHashKey(), RandomHashKey()); }
 
 } // namespace
+
+} // namespace mirvel

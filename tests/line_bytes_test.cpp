@@ -8,6 +8,8 @@
 #include "text/line_bytes.h"
 #include "vector_path_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 bool EndsALine(int byte) { return byte == '\r' || byte == '\n' || byte == 0x1A; }
@@ -85,3 +87,5 @@ TEST_P(LineRunTest, ARunStopsAtTheFirstOfTwoAndNeverLooksPastItsCount)
 MIRVEL_ON_EVERY_VECTOR_PATH(LineRunTest);
 
 } // namespace
+
+} // namespace mirvel

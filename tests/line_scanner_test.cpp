@@ -16,6 +16,8 @@
 #include "test_support.h"
 #include "vector_path_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 struct Seen {
@@ -451,3 +453,5 @@ TEST(CatalogueReader, TheTextEndsAtTheFirstCtrlZAmongTheLast128Bytes)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -13,6 +13,8 @@
 
 #include "run_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -360,3 +362,5 @@ TEST_F(LinuxTextsTest, MirvelFindFindsLinuxTextsByWhatAUserTypes)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -15,6 +15,8 @@
 
 #include "run_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -411,3 +413,5 @@ TEST_F(CatalogueRunTest, AFloppyImageIsCataloguedLikeTheDirectory)
 }
 
 } // namespace
+
+} // namespace mirvel

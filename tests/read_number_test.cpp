@@ -8,6 +8,8 @@
 #include "io/pending_error.h"
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 struct NumberCase {
@@ -107,3 +109,5 @@ TEST(ParseNumberToken, ConvertsSignsAndBases)
 }
 
 } // namespace
+
+} // namespace mirvel

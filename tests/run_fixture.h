@@ -10,6 +10,8 @@
 
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace test_support {
 
 // The date every pinned run sees: Sunday, 7 March 2004.
@@ -70,3 +72,5 @@ protected:
 };
 
 } // namespace test_support
+
+} // namespace mirvel

@@ -5,6 +5,8 @@
 
 #include "driver/run_settings.h"
 
+namespace mirvel {
+
 namespace {
 
 struct SettingsCase {
@@ -64,3 +66,5 @@ TEST(RunSettings, APathIsTakenWholeAndNeverCut)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <utility>
 
+namespace mirvel {
+
 namespace test_support {
 
 std::vector<TracedCall> ParseStraceLog(const std::string& log)
@@ -41,3 +43,5 @@ std::vector<TracedCall> ParseStraceLog(const std::string& log)
 }
 
 } // namespace test_support
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace mirvel {
+
 namespace test_support {
 
 struct TracedCall {
@@ -19,3 +21,5 @@ struct TracedCall {
 std::vector<TracedCall> ParseStraceLog(const std::string& log);
 
 } // namespace test_support
+
+} // namespace mirvel

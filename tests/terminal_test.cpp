@@ -16,6 +16,8 @@
 
 #include "run_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -126,3 +128,5 @@ TEST_F(TerminalTest, CtrlCAtThePromptEndsWithStatus255)
 }
 
 } // namespace
+
+} // namespace mirvel

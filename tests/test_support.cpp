@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace mirvel {
+
 namespace test_support {
 
 TemporaryDirectory::TemporaryDirectory()
@@ -337,3 +339,5 @@ std::string UnprivilegedUserMissing()
 std::string Lines(const std::string& first, const std::string& second) { return first + "\r\n" + second + "\r\n"; }
 
 } // namespace test_support
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace mirvel {
+
 namespace test_support {
 
 // A fresh directory, removed with everything in it when the test ends.
@@ -141,3 +143,5 @@ std::string Lines(const std::string& first, const std::string& second);
 inline const std::string MessageHeader = "QQ1ABC @QQ0XYZ   de:QQ2CD  06.08.93 12:34z  #4711 AMSAT  2345 Bytes";
 
 } // namespace test_support
+
+} // namespace mirvel

@@ -17,6 +17,8 @@
 #include "strace_log.h"
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -144,3 +146,5 @@ TEST(StraceLog, CallsKnowTheFileTheirDescriptorWasOpenedAs)
 }
 
 } // namespace
+
+} // namespace mirvel

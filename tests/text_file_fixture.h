@@ -11,6 +11,8 @@
 #include "io/text_file.h"
 #include "test_support.h"
 
+namespace mirvel {
+
 namespace test_support {
 
 class TextFileTest : public ::testing::Test {
@@ -38,3 +40,5 @@ protected:
 };
 
 } // namespace test_support
+
+} // namespace mirvel

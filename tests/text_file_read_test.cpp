@@ -11,6 +11,8 @@
 #include "test_support.h"
 #include "text_file_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using test_support::TextFileTest;
@@ -166,3 +168,5 @@ TEST_F(TextFileTest, ReadLineKeepsCapacityCharacters)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -14,6 +14,8 @@
 #include "test_support.h"
 #include "text_file_fixture.h"
 
+namespace mirvel {
+
 namespace {
 
 using test_support::ReadBytes;
@@ -280,3 +282,5 @@ TEST_F(TextFileTest, PermissionDeniedIsAccessDenied)
 }
 
 } // namespace
+
+} // namespace mirvel

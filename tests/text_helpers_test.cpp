@@ -6,6 +6,8 @@
 #include "text/ascii.h"
 #include "text/text_helpers.h"
 
+namespace mirvel {
+
 namespace {
 
 // Lines of eight bytes and more are folded a word at a time: every byte,
@@ -137,3 +139,5 @@ TEST(JoinedParameters, EachParameterIsFollowedByABlank)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -12,6 +12,8 @@
 #include "vectors/vector_kernels.h"
 #include "vectors/vector_paths.h"
 
+namespace mirvel {
+
 namespace {
 
 using namespace test_support;
@@ -93,3 +95,5 @@ TEST(VectorDispatch, EveryNameGivesTheSameAnswers)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -10,6 +10,8 @@
 
 #include "vectors/vector_paths.h"
 
+namespace mirvel {
+
 // A failing case names its path.
 inline void PrintTo(VectorPath path, std::ostream* out) { *out << VectorPathName(path); }
 
@@ -37,4 +39,7 @@ inline std::string VectorPathTestName(const ::testing::TestParamInfo<VectorPath>
 } // namespace test_support
 
 #define MIRVEL_ON_EVERY_VECTOR_PATH(suite)                                                                             \
-    INSTANTIATE_TEST_SUITE_P(EveryPath, suite, ::testing::ValuesIn(EveryVectorPath), ::test_support::VectorPathTestName)
+    INSTANTIATE_TEST_SUITE_P(                                                                                          \
+        EveryPath, suite, ::testing::ValuesIn(EveryVectorPath), ::mirvel::test_support::VectorPathTestName)
+
+} // namespace mirvel

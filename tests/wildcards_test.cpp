@@ -9,6 +9,8 @@
 #include "text/text_helpers.h"
 #include "text/wildcards.h"
 
+namespace mirvel {
+
 namespace {
 
 // The matcher works at compile time too, where the directory search may
@@ -143,3 +145,5 @@ TEST(Wildcards, ManyStarsStillAnswer)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -14,6 +14,8 @@
 #include "find/match/word_set.h"
 #include "text/text_helpers.h"
 
+namespace mirvel {
+
 namespace {
 
 std::string Upper(std::string text)
@@ -127,3 +129,5 @@ TEST(WordSet, RepeatedWordsAndRunsOfStarsAreFoldedOnce)
 }
 
 } // namespace
+
+} // namespace mirvel

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace mirvel {
+
 namespace catalogue_layout {
 
 // Every entry begins with the disk number (four digits with leading zeros,
@@ -124,3 +126,5 @@ inline constexpr std::size_t ShortDateLength = 8;
 inline constexpr std::size_t CtrlZTailLength = 128;
 
 } // namespace catalogue_layout
+
+} // namespace mirvel

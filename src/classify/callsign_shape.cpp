@@ -4,6 +4,8 @@
 
 #include "text/ascii.h"
 
+namespace mirvel {
+
 namespace {
 
 enum CharacterClass { AnyLetter, Digit, UpperLetter };
@@ -38,3 +40,5 @@ bool IsCallsignShape(std::string_view text)
     }
     return true;
 }
+
+} // namespace mirvel

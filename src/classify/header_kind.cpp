@@ -5,6 +5,8 @@
 #include "text/bounded_text.h"
 #include "text/text_helpers.h"
 
+namespace mirvel {
+
 namespace {
 
 // The same as FindText(start, line) == 1, without searching the whole line.
@@ -67,3 +69,5 @@ HeaderKind ClassifyHeaderLine(std::string_view line)
         kind = KindRudakPrompt;
     return kind;
 }
+
+} // namespace mirvel

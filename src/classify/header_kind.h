@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace mirvel {
+
 enum HeaderKind : std::uint8_t {
     KindMessageHeader = 0,  // a mailbox message header: "@" at 3 to 10, "de:" at 18
     KindJasListing = 1,     // the column header of a JAS satellite mailbox listing
@@ -20,3 +22,5 @@ enum HeaderKind : std::uint8_t {
 // The kind of line. The rules are fixed texts at fixed positions; they are
 // tried in a fixed order and the last one that matches decides.
 HeaderKind ClassifyHeaderLine(std::string_view line);
+
+} // namespace mirvel

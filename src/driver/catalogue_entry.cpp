@@ -6,6 +6,8 @@
 #include "io/fatal_stop.h"
 #include "text/text_helpers.h"
 
+namespace mirvel {
+
 namespace {
 
 namespace layout = catalogue_layout;
@@ -132,3 +134,5 @@ void WriteCatalogueEntry(
         WriteClusterMessagePieces(writer, lines);
     writer.EndLine();
 }
+
+} // namespace mirvel

@@ -13,6 +13,8 @@
 #include "io/platform_services.h"
 #include "io/run_lock.h"
 
+namespace mirvel {
+
 namespace {
 
 // The run state, held for the whole run.
@@ -135,3 +137,5 @@ void RunCatalogue(const RunSettings& settings)
     SetFileAttributes(settings.CatalogPath, AttributeReadOnly);
     ReleaseLock(catalogue_lock);
 }
+
+} // namespace mirvel

@@ -4,6 +4,10 @@
 
 #include "driver/run_settings.h"
 
+namespace mirvel {
+
 // Runs the whole catalogue and returns normally only when it is complete;
 // every failure stops the program with its code.
 void RunCatalogue(const RunSettings& settings);
+
+} // namespace mirvel

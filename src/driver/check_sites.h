@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace mirvel {
+
 enum CheckSite : std::uint16_t {
     SiteUsageText = 0x0001,
     SitePrompt = 0x0010,
@@ -24,3 +26,5 @@ enum CheckSite : std::uint16_t {
     // One site for each piece of an entry line: the piece's number is added.
     SiteEntryPiece = 0x0030,
 };
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 #include "mirvel_version.h"
 #include "text/text_helpers.h"
 
+namespace mirvel {
+
 RunSettings ReadRunSettings(std::span<const char* const> parameters)
 {
     RunSettings settings;
@@ -66,3 +68,5 @@ void ShowHelp()
 }
 
 void ShowVersion() { ShowUsageLine("mirvel " MIRVEL_VERSION); }
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 
 #include "text/path_text.h"
 
+namespace mirvel {
+
 struct RunSettings {
     PathText SourcePath; // drive or directory whose files are catalogued
     PathText CatalogPath;
@@ -34,3 +36,5 @@ bool VersionRequested(std::span<const char* const> parameters);
 void ShowUsage();
 void ShowHelp();
 void ShowVersion();
+
+} // namespace mirvel

@@ -23,6 +23,8 @@
 #include "find/take/entries_sink.h"
 #include "find/take/entry_reader.h"
 
+namespace mirvel {
+
 namespace {
 
 constexpr int StatusMatched = 0;
@@ -218,16 +220,18 @@ int Run(int argc, char** argv)
 
 } // namespace
 
+} // namespace mirvel
+
 int main(int argc, char** argv)
 {
     try {
-        return Run(argc, argv);
-    } catch (const FindFailure& failure) {
+        return mirvel::Run(argc, argv);
+    } catch (const mirvel::FindFailure& failure) {
         fmt::print(stderr, "mirvel-find: {}\n", failure.message);
     } catch (const std::bad_alloc&) {
         fmt::print(stderr, "mirvel-find: out of memory\n");
     } catch (const std::exception& error) {
         fmt::print(stderr, "mirvel-find: {}\n", error.what());
     }
-    return StatusError;
+    return mirvel::StatusError;
 }

@@ -19,6 +19,8 @@
 #include "text/cp437.h"
 #include "text/dos_path.h"
 
+namespace mirvel {
+
 namespace {
 
 [[noreturn]] void BadValue(std::string_view option, std::string_view value, std::string_view why)
@@ -497,3 +499,5 @@ CommandLine ReadCommandLine(int argc, char** argv)
     PrepareSearches(settings.query);
     return command_line;
 }
+
+} // namespace mirvel

@@ -10,6 +10,8 @@
 #include "find/print/printer.h"
 #include "find/show/show_settings.h"
 
+namespace mirvel {
+
 enum class FindMode { Entries, Disks, Duplicates };
 enum class ColourWhen { Never, Always, Auto };
 
@@ -40,3 +42,5 @@ struct CommandLine {
 };
 
 CommandLine ReadCommandLine(int argc, char** argv);
+
+} // namespace mirvel

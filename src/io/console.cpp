@@ -12,6 +12,8 @@
 #include "text/line_bytes.h"
 #include "text/locale_charset.h"
 
+namespace mirvel {
+
 namespace {
 
 constexpr std::size_t TokenBytesThatCount = 32;
@@ -123,3 +125,5 @@ bool TerminalEchoedBreak()
     struct termios settings;
     return isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHOCTL) != 0;
 }
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 
 #include "io/text_file.h"
 
+namespace mirvel {
+
 // Opens the two console streams and installs the signal handlers.
 void StartConsole();
 
@@ -33,3 +35,5 @@ void ShowCp437Line(std::string_view cp437);
 // the terminal has shown the "^C" itself.
 void DiscardTypedInput();
 bool TerminalEchoedBreak();
+
+} // namespace mirvel

@@ -7,6 +7,8 @@
 #include "io/stop_signals.h"
 #include "text/ascii.h"
 
+namespace mirvel {
+
 bool DiagnosticsWatched() { return isatty(STDERR_FILENO) == 1; }
 
 void Diagnose(const char* format, ...)
@@ -38,3 +40,5 @@ void Diagnose(const char* format, ...)
     line[total++] = '\n';
     RetryAlways([&] { return write(STDERR_FILENO, line, total); });
 }
+
+} // namespace mirvel

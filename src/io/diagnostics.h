@@ -7,6 +7,8 @@
 // program's output stays exactly the DOS program's.
 #pragma once
 
+namespace mirvel {
+
 // Writes "mirvel: " and the formatted text as one line, when standard error
 // is a terminal. A failure to write it is ignored.
 void Diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -14,3 +16,5 @@ void Diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // True when a line written by Diagnose would be seen, so that what it takes
 // to say more is only done for a person watching.
 bool DiagnosticsWatched();
+
+} // namespace mirvel

@@ -18,6 +18,8 @@
 #include "text/locale_charset.h"
 #include "text/wildcards.h"
 
+namespace mirvel {
+
 namespace {
 
 static_assert(alignof(std::max_align_t) >= alignof(dirent64), "the listing holds dirent64 records");
@@ -240,3 +242,5 @@ void AssignFoundFile(TextFile& file, const PathText& directory, const DirectoryE
 {
     AssignFileInDirectory(file, directory, entry.FullName, &entry.Source, role);
 }
+
+} // namespace mirvel

@@ -10,6 +10,8 @@
 #include "io/stop_signals.h"
 #include "io/text_file.h"
 
+namespace mirvel {
+
 namespace {
 
 void AppendHex4(FatalMessage& message, std::uint16_t value)
@@ -129,3 +131,5 @@ void FatalError(std::uint16_t code, std::uint16_t operation, std::uint16_t site)
     DiagnoseFailure(code, operation);
     _exit(code & 0xFF);
 }
+
+} // namespace mirvel

@@ -7,6 +7,8 @@
 #include "io/pending_error.h"
 #include "io/stop_signals.h"
 
+namespace mirvel {
+
 // Stops the program through FatalError when a code is pending, or when a
 // break or stop signal was recorded since the last host call. site names the
 // call site in the fatal message, so a maintainer can tell where it stopped.
@@ -34,3 +36,5 @@ struct FatalMessage {
     int length;
 };
 FatalMessage FormatFatalMessage(std::uint16_t code, std::uint16_t operation, std::uint16_t site);
+
+} // namespace mirvel

@@ -3,6 +3,8 @@
 #include "io/host_path.h"
 #include "io/platform_services.h"
 
+namespace mirvel {
+
 namespace {
 
 mode_t CurrentUmask()
@@ -38,3 +40,5 @@ bool FileExists(const PathText& dos_path)
     struct stat status;
     return host_path.valid() && stat(host_path.bytes, &status) == 0;
 }
+
+} // namespace mirvel

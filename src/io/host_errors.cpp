@@ -8,6 +8,8 @@
 #include "io/pending_error.h"
 #include "io/stop_signals.h"
 
+namespace mirvel {
+
 namespace {
 
 bool ContainingDirectoryExists(const char* host_path)
@@ -61,3 +63,5 @@ void FailHostCall(int error, FailedOperation operation, const char* role, const 
     else
         SetErrorCode(CodeForHostError(error, host_path), operation, error, role, host_path);
 }
+
+} // namespace mirvel

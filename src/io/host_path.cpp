@@ -5,6 +5,8 @@
 
 #include "text/dos_path.h"
 
+namespace mirvel {
+
 namespace {
 
 // The last directory TranslateDirectoryPath translated.
@@ -85,3 +87,5 @@ const char* HostPathReason(const HostPath& host_path)
     }
     return "";
 }
+
+} // namespace mirvel

@@ -11,6 +11,8 @@
 
 #include "text/path_text.h"
 
+namespace mirvel {
+
 enum class HostPathProblem : unsigned char {
     None,
     NoDrive, // the drive's variable is unset or empty: the drive does not exist
@@ -49,3 +51,5 @@ void AppendHostBytes(HostPath& host_path, std::string_view bytes);
 // Why a path that is not valid cannot be used, for the line on standard
 // error, for example "drive D has no directory (set MIRVEL_DRIVE_D)".
 const char* HostPathReason(const HostPath& host_path);
+
+} // namespace mirvel

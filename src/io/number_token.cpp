@@ -2,6 +2,8 @@
 
 #include "text/ascii.h"
 
+namespace mirvel {
+
 namespace {
 
 int DigitValue(char c, bool hexadecimal)
@@ -48,3 +50,5 @@ bool ParseNumberToken(std::string_view token, std::int32_t& value)
     value = static_cast<std::int32_t>(bits);
     return true;
 }
+
+} // namespace mirvel

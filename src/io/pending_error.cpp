@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace mirvel {
+
 namespace {
 
 using pending_error_state::pending;
@@ -38,3 +40,5 @@ void RestorePendingError(PendingError error) { pending = error; }
 std::uint16_t TakeErrorCode() { return TakePendingError().code; }
 
 const FailureDetail& LastFailureDetail() { return last_detail; }
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace mirvel {
+
 // Which kind of operation failed, shown first in the fatal message's location.
 // The values are the MS-DOS function numbers of the same services.
 enum FailedOperation : std::uint16_t {
@@ -83,3 +85,5 @@ std::uint16_t TakeErrorCode();
 
 // What was said of the last failure recorded, kept after it is taken.
 const FailureDetail& LastFailureDetail();
+
+} // namespace mirvel

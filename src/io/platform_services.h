@@ -15,6 +15,8 @@
 #include "text/path_text.h"
 #include "text/text_helpers.h"
 
+namespace mirvel {
+
 // One result of the directory search.
 struct DirectoryEntry {
     // The short name the catalogue shows: the host name's first 12
@@ -92,3 +94,5 @@ CalendarDate TodaysDate();
 
 // The 11-character stamp of today's date.
 Text DateStamp();
+
+} // namespace mirvel

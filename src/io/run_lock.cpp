@@ -13,6 +13,8 @@
 #include "io/pending_error.h"
 #include "io/stop_signals.h"
 
+namespace mirvel {
+
 namespace {
 
 // Locks handle, which then stays open as the lock. A file system without
@@ -105,3 +107,5 @@ void ReleaseLock(RunLock& lock)
         close(lock.handle);
     lock.handle = -1;
 }
+
+} // namespace mirvel

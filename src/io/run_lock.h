@@ -12,6 +12,8 @@
 #include "io/text_file.h"
 #include "text/path_text.h"
 
+namespace mirvel {
+
 struct RunLock {
     int handle = -1;          // holds the lock while open
     std::uint64_t device = 0; // the locked file, while handle is open
@@ -38,3 +40,5 @@ void LockCatalogue(RunLock& lock, const PathText& dos_path);
 bool LockOpenedCatalogue(RunLock& lock, const TextFile& catalogue);
 
 void ReleaseLock(RunLock& lock);
+
+} // namespace mirvel

@@ -9,9 +9,9 @@
 #include "io/stop_signals.h"
 #include "io/text_file_internals.h"
 
-using namespace text_file_internals;
-
 namespace mirvel {
+
+using namespace text_file_internals;
 
 namespace {
 

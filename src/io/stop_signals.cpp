@@ -4,6 +4,8 @@
 
 #include "io/pending_error.h"
 
+namespace mirvel {
+
 namespace {
 
 using stop_signal_state::break_requested;
@@ -40,3 +42,5 @@ void InstallSignalHandlers()
     for (int signal_number : {SIGHUP, SIGTERM, SIGQUIT})
         Record(signal_number, RecordStopSignal);
 }
+
+} // namespace mirvel

@@ -13,6 +13,8 @@
 
 #include "io/pending_error.h"
 
+namespace mirvel {
+
 // Installs the handlers, leaving alone every signal that was ignored at
 // start (a background job ignores SIGINT), and ignores SIGPIPE and SIGXFSZ
 // so that failed writes come back as errors.
@@ -60,3 +62,5 @@ auto RetryAlways(Call call)
             return result;
     }
 }
+
+} // namespace mirvel

@@ -13,11 +13,11 @@
 #include "text/bounded_text.h"
 #include "text/path_text.h"
 
+namespace mirvel {
+
 inline constexpr std::size_t TextFileBufferSize = 128;
 
-namespace mirvel {
 struct SourceFile; // a file the directory search found (source_file.h)
-}
 
 // WritingNotStarted: open for writing, but where this run's writing starts
 // is not known yet, so nothing may be written (see OpenForAppendUnstarted).
@@ -135,3 +135,5 @@ void CloseFile(TextFile& file);
 // keeps no torn line at its end, and the screen gets all it holds. Failures
 // are ignored; there is nowhere left to report them.
 void SettleFilesOnStop();
+
+} // namespace mirvel

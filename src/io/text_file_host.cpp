@@ -2,6 +2,8 @@
 #include "io/host_errors.h"
 #include "io/text_file_internals.h"
 
+namespace mirvel {
+
 namespace text_file_internals {
 
 HostPath HostPathOf(const TextFile& file)
@@ -19,3 +21,5 @@ void FailWithHostError(int error, const TextFile& file, FailedOperation operatio
 }
 
 } // namespace text_file_internals
+
+} // namespace mirvel

@@ -10,6 +10,8 @@
 #include "io/stop_signals.h"
 #include "io/text_file.h"
 
+namespace mirvel {
+
 namespace text_file_internals {
 
 // Where this run's writing starts in a disk file, and the byte just before
@@ -56,3 +58,5 @@ void StartWriting(TextFile& file, int handle, WritingStart start);
 void RegisterWriting(TextFile& file);
 
 } // namespace text_file_internals
+
+} // namespace mirvel

@@ -12,6 +12,8 @@
 #include "io/text_file_internals.h"
 #include "text/ascii.h"
 
+namespace mirvel {
+
 using namespace text_file_internals;
 
 namespace {
@@ -244,3 +246,5 @@ void StartAppending(TextFile& file)
         return;
     StartOrClose(file, file.is_device ? WritingStart() : ApplyCtrlZRule(file, file.handle));
 }
+
+} // namespace mirvel

@@ -12,6 +12,8 @@
 #include "text/cp437.h"
 #include "text/line_bytes.h"
 
+namespace mirvel {
+
 using namespace text_file_internals;
 
 namespace {
@@ -203,3 +205,5 @@ void UnreadByte(TextFile& file)
     if (file.position > 0)
         --file.position;
 }
+
+} // namespace mirvel

@@ -13,6 +13,8 @@
 #include "io/text_file_internals.h"
 #include "text/line_bytes.h"
 
+namespace mirvel {
+
 using namespace text_file_internals;
 
 namespace {
@@ -245,3 +247,5 @@ void SettleFilesOnStop()
         file.mode = FileMode::Closed;
     }
 }
+
+} // namespace mirvel

@@ -2,6 +2,8 @@
 
 #include "io/platform_services.h"
 
+namespace mirvel {
+
 namespace {
 
 // The last stamp made, and the second it was made for.
@@ -30,3 +32,5 @@ Text DateStamp()
     }
     return stamp;
 }
+
+} // namespace mirvel

@@ -8,6 +8,8 @@
 
 #include "vectors/byte_vectors.h"
 
+namespace mirvel {
+
 constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -40,3 +42,5 @@ constexpr void ReplaceControlBytes(char* bytes, std::size_t count)
             bytes[i] = '?';
     }
 }
+
+} // namespace mirvel

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <type_traits>
 
+namespace mirvel {
+
 // The largest capacity; joins and function results use it.
 inline constexpr std::size_t MaxTextLength = 255;
 
@@ -179,3 +181,5 @@ constexpr Text NumberText(std::uint32_t value)
     }
     return text;
 }
+
+} // namespace mirvel

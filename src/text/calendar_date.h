@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace mirvel {
+
 // A calendar date; year 0 when there is none.
 struct CalendarDate {
     int year = 0;
@@ -54,3 +56,5 @@ constexpr CalendarDate ParseShortDate(std::string_view text)
     CalendarDate date {year >= 80 ? 1900 + year : 2000 + year, number(3), number(0)};
     return IsRealDate(date) ? date : CalendarDate {};
 }
+
+} // namespace mirvel

@@ -5,6 +5,8 @@
 #include "text/ascii.h"
 #include "vectors/byte_vectors.h"
 
+namespace mirvel {
+
 namespace {
 
 // Each byte's character, as UTF-8.
@@ -219,3 +221,5 @@ BoundedText<12> Cp437NameOf(std::string_view host_name)
     }
     return name;
 }
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 
 #include "text/bounded_text.h"
 
+namespace mirvel {
+
 // The UTF-8 text each of the 256 bytes shows as on a DOS screen. No byte
 // becomes a control character: 0x01-0x1F and 0x7F are the screen's glyphs
 // (☺ ☻ ♥ ... ⌂), and 0x00, which the screen showed as nothing, is a blank.
@@ -60,3 +62,5 @@ Text Cp437LineOf(std::string_view window, bool cut);
 // the next run's Ctrl-Z rule cut away the entries before it, and an escape
 // would drive the terminal.
 BoundedText<12> Cp437NameOf(std::string_view host_name);
+
+} // namespace mirvel

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace mirvel {
+
 DosPath ParseDosPath(std::string_view dos_path, EnvironmentLookup lookup)
 {
     DosPath path;
@@ -41,3 +43,5 @@ void WriteHostPath(const DosPath& path, char* out)
         *at = '/';
     *end = '\0';
 }
+
+} // namespace mirvel

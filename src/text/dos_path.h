@@ -10,6 +10,8 @@
 
 #include "text/ascii.h"
 
+namespace mirvel {
+
 // The drive letter that starts dos_path, upper-cased, or 0 when it names
 // none.
 constexpr char DriveOfDosPath(std::string_view dos_path)
@@ -41,3 +43,5 @@ DosPath ParseDosPath(std::string_view dos_path, EnvironmentLookup lookup);
 // place of the drive, then the rest with every backslash a slash, then a
 // NUL.
 void WriteHostPath(const DosPath& path, char* out);
+
+} // namespace mirvel

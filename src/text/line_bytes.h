@@ -12,6 +12,8 @@
 #include "vectors/line_runs.h"
 #include "vectors/vector_kernels.h"
 
+namespace mirvel {
+
 inline constexpr unsigned char CarriageReturn = 0x0D;
 inline constexpr unsigned char LineFeed = 0x0A;
 
@@ -54,3 +56,5 @@ inline std::size_t AsciiLineRunLength(const unsigned char* bytes, std::size_t co
 {
     return vector_kernels.ascii_line_run_length(bytes, count);
 }
+
+} // namespace mirvel

@@ -7,6 +7,8 @@
 
 #include "text/ascii.h"
 
+namespace mirvel {
+
 // True when value names UTF-8: it holds "UTF-8" or "utf8", in any case.
 constexpr bool NamesUtf8(std::string_view value)
 {
@@ -33,3 +35,5 @@ constexpr bool LocaleTakesUtf8(const char* lc_all, const char* lc_ctype, const c
     }
     return false;
 }
+
+} // namespace mirvel

@@ -12,6 +12,8 @@
 
 #include "text/bounded_text.h"
 
+namespace mirvel {
+
 struct PathText {
     Text text;             // the whole path when it fits, and a meaningless cut when not
     bool too_long = false; // the path did not fit: it names no file at all
@@ -47,3 +49,5 @@ constexpr PathText JoinPath(const PathText& first, const Parts&... parts)
     (joined.append(parts), ...);
     return joined;
 }
+
+} // namespace mirvel

@@ -2,6 +2,8 @@
 
 #include "vectors/byte_vectors.h"
 
+namespace mirvel {
+
 namespace {
 
 // The last two digits of a date part, with a leading zero below 10.
@@ -79,3 +81,5 @@ Text JoinedParameters(std::span<const char* const> parameters)
         joined.append(parameter).append(" ");
     return joined;
 }
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 #include "text/bounded_text.h"
 #include "text/calendar_date.h"
 
+namespace mirvel {
+
 // byte upper-cased as the program does it: a to z and the code page 437
 // umlauts ä, ö, ü; every other byte stays as it is.
 constexpr unsigned char UpperByte(unsigned char byte)
@@ -52,3 +54,5 @@ Text DateStampOf(const CalendarDate& date);
 
 // The parameters in order, each followed by one blank, cut to 255.
 Text JoinedParameters(std::span<const char* const> parameters);
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace mirvel {
+
 // How the two-way search splits its needle: the right half starts at split,
 // and a full match lets the search move on by period.
 struct TwoWayFactors {
@@ -115,3 +117,5 @@ constexpr std::size_t TwoWayFind(
     }
     return std::string_view::npos;
 }
+
+} // namespace mirvel

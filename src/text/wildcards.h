@@ -8,6 +8,8 @@
 
 #include "text/two_way_search.h"
 
+namespace mirvel {
+
 namespace wildcards {
 
 // True when piece (a part of the pattern without a star) stands in name at
@@ -123,3 +125,5 @@ constexpr bool MatchesDosPattern(std::string_view pattern, std::string_view name
         return true;
     return pattern.ends_with(".*") && MatchesWildcards(std::string_view(pattern.data(), pattern.size() - 2), name);
 }
+
+} // namespace mirvel

@@ -16,6 +16,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace mirvel {
+
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 using Mask16 = signed char __attribute__((vector_size(16)));
 
@@ -65,3 +67,5 @@ inline bool AllLanes(const Mask16& mask) { return LaneBits(mask) == 0xFFFF; }
 
 // Printable ASCII, 0x20 to 0x7E: its own UTF-8.
 inline Mask16 PrintableLanes(const Bytes16& bytes) { return (bytes >= 0x20) & (bytes < 0x7F); }
+
+} // namespace mirvel

@@ -27,6 +27,8 @@
 #include <arm_neon.h>
 #endif
 
+namespace mirvel {
+
 // A type V with the steps above, for the kernels' templates.
 template <typename V>
 concept ByteVector = requires(typename V::Vector& vector, typename V::Hits& hits, const unsigned char* at)
@@ -284,3 +286,5 @@ static_assert(ByteVector<Sse2Bytes> && ByteVector<Avx2Bytes> && ByteVector<Avx51
 #if defined(__aarch64__)
 static_assert(ByteVector<NeonBytes>);
 #endif
+
+} // namespace mirvel

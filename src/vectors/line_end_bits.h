@@ -8,6 +8,8 @@
 
 #include "vectors/byte_vectors.h"
 
+namespace mirvel {
+
 // Bit i for an LF at text + i, for 64 bytes, V::Width at a time.
 template <ByteVector V>
 [[gnu::always_inline]] inline std::uint64_t LineEndBits64(const unsigned char* text)
@@ -23,3 +25,5 @@ template <ByteVector V>
     }
     return bits;
 }
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 
 #include "vectors/byte_vectors.h"
 
+namespace mirvel {
+
 // The bytes that end a source line: CR, LF, and Ctrl-Z, which ends the text.
 constexpr bool EndsSourceLine(unsigned char byte) { return byte == 0x0D || byte == 0x0A || byte == 0x1A; }
 
@@ -67,3 +69,5 @@ template <ByteVector V>
 using LineRunWithoutEnd = LineRunKernel<V, false>;
 template <ByteVector V>
 using AsciiLineRunWithoutEnd = LineRunKernel<V, true>;
+
+} // namespace mirvel

@@ -11,6 +11,8 @@
 
 #include "vectors/byte_vectors.h"
 
+namespace mirvel {
+
 // The literal's rare pair, each byte as a value and a mask splatted across
 // a vector: a byte b may be one of the two spellings s and t when b | m
 // equals s | m, with m = s ^ t. That is exact where the spellings differ
@@ -74,3 +76,5 @@ template <ByteVector V>
         bits |= PairBits<V>(pair, text + part) << part;
     return bits;
 }
+
+} // namespace mirvel

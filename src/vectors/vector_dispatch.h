@@ -10,6 +10,8 @@
 #include "vectors/byte_vectors.h"
 #include "vectors/vector_paths.h"
 
+namespace mirvel {
+
 template <template <typename> typename Kernel, typename Signature>
 struct PathBuilds;
 
@@ -54,3 +56,5 @@ struct KernelTable {
 // Fills table for the path in use, and again whenever ForceVectorPath
 // changes it; true, so that a table joins as its file's statics start.
 bool JoinDispatch(KernelTable& table);
+
+} // namespace mirvel

@@ -3,6 +3,8 @@
 #include "vectors/line_runs.h"
 #include "vectors/vector_dispatch.h"
 
+namespace mirvel {
+
 namespace {
 
 using RunSignature = std::size_t(const unsigned char*, std::size_t);
@@ -21,3 +23,5 @@ KernelTable table {Fill};
 } // namespace
 
 constinit VectorKernels vector_kernels {LineRuns::Words, AsciiLineRuns::Words};
+
+} // namespace mirvel

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace mirvel {
+
 struct VectorKernels {
     // The length of the run at the start of bytes (at most count) that
     // holds no line end (CR, LF, Ctrl-Z) and, for the second, no byte
@@ -14,3 +16,5 @@ struct VectorKernels {
 
 // Read at every line, so kept where a load reaches it.
 extern VectorKernels vector_kernels;
+
+} // namespace mirvel

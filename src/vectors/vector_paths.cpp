@@ -7,6 +7,8 @@
 
 #include "vectors/vector_dispatch.h"
 
+namespace mirvel {
+
 namespace {
 
 #if defined(__x86_64__)
@@ -149,3 +151,5 @@ bool JoinDispatch(KernelTable& table)
     table.fill(ChosenVectorPath());
     return true;
 }
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+namespace mirvel {
+
 enum class VectorPath {
     Words,  // 64-bit words, on any processor
     Sse2,   // x86-64: every one has it
@@ -38,3 +40,5 @@ VectorPath ChosenVectorPath();
 // each table of kernels is filled again. False, and nothing changed, when
 // the path is not available.
 bool ForceVectorPath(VectorPath path);
+
+} // namespace mirvel

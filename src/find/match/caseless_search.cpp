@@ -6,6 +6,8 @@
 #include "vectors/pair_filter.h"
 #include "vectors/vector_dispatch.h"
 
+namespace mirvel {
+
 namespace {
 
 // Upper-case bytes from the commonest in a catalogue to the rarest: the
@@ -221,3 +223,5 @@ std::size_t FindCaselessTwoWay(const CaselessSearch& search, std::string_view te
     std::size_t found = std::string_view::npos;
     return SettledWithoutSearch(search, text, start, found) ? found : FindTwoWay(search, text, start);
 }
+
+} // namespace mirvel

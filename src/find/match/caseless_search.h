@@ -21,6 +21,8 @@
 #include "text/two_way_search.h"
 #include "vectors/pair_filter.h"
 
+namespace mirvel {
+
 struct CaselessSearch {
     std::string needle; // upper-cased
     // The positions in the needle of its two rarest bytes (the same position
@@ -38,3 +40,5 @@ std::size_t FindCaseless(const CaselessSearch& search, std::string_view text, st
 // The two-way search alone, which the filtered search turns to when its
 // candidates pile up; tests check it on its own.
 std::size_t FindCaselessTwoWay(const CaselessSearch& search, std::string_view text, std::size_t start = 0);
+
+} // namespace mirvel

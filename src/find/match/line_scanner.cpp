@@ -8,6 +8,8 @@
 #include "find/read/line_ends.h"
 #include "vectors/vector_dispatch.h"
 
+namespace mirvel {
+
 namespace {
 
 std::string_view WithoutLineEnd(std::string_view line)
@@ -195,3 +197,5 @@ void ScanTextVisiting(std::string_view text, std::string_view literal, const Lin
     LineScanner scanner = MakeLineScanner(literal);
     ScanBlockVisiting(scanner, {.bytes = text, .offset = 0, .next = text.size(), .end = BlockEnd::TextEnd}, visit);
 }
+
+} // namespace mirvel

@@ -17,6 +17,8 @@
 #include "find/read/text_block.h"
 #include "find/read/visitor.h"
 
+namespace mirvel {
+
 struct ScannedLine {
     std::string_view bytes;   // without its end: the LF and the CRs before it
     std::uint64_t number = 0; // from 1
@@ -66,3 +68,5 @@ void ScanText(std::string_view text, std::string_view literal, Visit&& visit)
 {
     ScanTextVisiting(text, literal, VisitorOf<ScannedLine>(visit));
 }
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 
 #include "find/read/catalogue_line.h"
 
+namespace mirvel {
+
 struct MatchedEntry {
     std::string_view line;
     const EntryFields& fields;
@@ -13,3 +15,5 @@ struct MatchedEntry {
     std::uint64_t offset = 0; // where its line begins in the text read
     CalendarDate run_date;    // none for a stopped or unfinished run
 };
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 #include "text/text_helpers.h"
 #include "text/wildcards.h"
 
+namespace mirvel {
+
 namespace {
 
 bool Contains(const CaselessSearch& search, std::string_view text)
@@ -170,3 +172,5 @@ void MarkMatches(
     }
     spans.resize(kept + 1);
 }
+
+} // namespace mirvel

@@ -10,6 +10,8 @@
 #include "find/match/word_set.h"
 #include "find/read/catalogue_line.h"
 
+namespace mirvel {
+
 struct Query {
     // Code page 437, upper-cased the way mirvel upper-cases.
     std::vector<std::string> words; // each somewhere in the entry line
@@ -58,3 +60,5 @@ struct MarkedSpan {
 // word set.
 void MarkMatches(
     const Query& query, WordMarks& marks, MarkedField field, std::string_view text, std::vector<MarkedSpan>& spans);
+
+} // namespace mirvel

@@ -12,6 +12,8 @@
 #include "find/match/caseless_search.h"
 #include "vectors/pair_filter.h"
 
+namespace mirvel {
+
 // True when the bytes looked at for positions at to at + 63 lie in block;
 // where they do not, every position is a candidate.
 inline bool RarePairFits(const CaselessSearch& literal, std::string_view block, std::size_t at)
@@ -30,3 +32,5 @@ template <ByteVector V>
         return ~std::uint64_t {0};
     return PairBits64<V>(pair, reinterpret_cast<const unsigned char*>(block.data()) + at);
 }
+
+} // namespace mirvel

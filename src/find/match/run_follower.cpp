@@ -2,6 +2,8 @@
 
 #include "find/read/catalogue_line.h"
 
+namespace mirvel {
+
 namespace {
 
 // What the reading ahead reads at a time: runs are mostly short, and it
@@ -138,3 +140,5 @@ CalendarDate RunDateOfEntry(RunFollower& follower)
     }
     return *follower.date;
 }
+
+} // namespace mirvel

@@ -17,6 +17,8 @@
 #include "find/read/catalogue_reader.h"
 #include "find/read/catalogue_runs.h"
 
+namespace mirvel {
+
 struct RunDates {
     CatalogueReader* reader = nullptr;
     LineScanner scanner;
@@ -67,3 +69,5 @@ void FollowClosingLine(RunFollower& follower);
 // The date of the run of the entry followed last; none where dates were
 // not wanted.
 CalendarDate RunDateOfEntry(RunFollower& follower);
+
+} // namespace mirvel

@@ -5,6 +5,8 @@
 
 #include "text/text_helpers.h"
 
+namespace mirvel {
+
 namespace {
 
 constexpr std::uint32_t Start = 0;
@@ -239,3 +241,5 @@ void WordsHeld(const WordSet& set, WordMarks& marks, std::string_view text, std:
         }
     }
 }
+
+} // namespace mirvel

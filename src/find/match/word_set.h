@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace mirvel {
+
 struct WordSet {
     std::size_t words = 0;
     std::size_t needed = 0; // the words that stand in no other word
@@ -51,3 +53,5 @@ bool HoldsEveryWord(const WordSet& set, WordMarks& marks, std::string_view text)
 // The words that text holds, by their place in the list the set was made
 // of, in no particular order.
 void WordsHeld(const WordSet& set, WordMarks& marks, std::string_view text, std::vector<std::size_t>& held);
+
+} // namespace mirvel

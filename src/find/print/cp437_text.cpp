@@ -10,6 +10,8 @@
 #include "text/cp437.h"
 #include "text/text_helpers.h"
 
+namespace mirvel {
+
 namespace {
 
 // Each byte's UTF-8 glyph, at most three bytes, looked up once.
@@ -187,3 +189,5 @@ std::string UpperCased(std::string_view bytes)
     UpperInPlace(upper.data(), upper.size());
     return upper;
 }
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 
 #include "vectors/byte_lanes.h"
 
+namespace mirvel {
+
 // The most bytes one code page 437 byte becomes in UTF-8.
 inline constexpr std::size_t LongestGlyph = 3;
 
@@ -86,3 +88,5 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437, std::string& unmatch
 
 // bytes upper-cased as mirvel upper-cases.
 std::string UpperCased(std::string_view bytes);
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 
 #include "find/print/exported_fields.h"
 
+namespace mirvel {
+
 namespace {
 
 struct Delimited {
@@ -114,3 +116,5 @@ Printer DelimitedPrinter()
 
 Printer TsvPrinter() { return DelimitedPrinter<Tsv>(); }
 Printer CsvPrinter() { return DelimitedPrinter<Csv>(); }
+
+} // namespace mirvel

@@ -14,6 +14,8 @@
 #include "find/print/field_escapes.h"
 #include "find/print/printer.h"
 
+namespace mirvel {
+
 // How a value is written: a number as digits, a text from code page 437 as
 // UTF-8, a text that is already UTF-8 as it is, a date as "YYYY-MM-DD" (or
 // nothing when there is none).
@@ -210,3 +212,5 @@ char* WriteEscapedValue(char* into, const Export<Row>& field, const Row& row)
     }
     return WriteValue(into, field, row);
 }
+
+} // namespace mirvel

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace mirvel {
+
 // Both grow the field from its end backwards: every byte moves right or
 // stays, so none is overwritten before it has moved.
 
@@ -47,3 +49,5 @@ char* EscapeJsonSlowly(char* start, char* end)
     }
     return new_end;
 }
+
+} // namespace mirvel

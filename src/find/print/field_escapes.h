@@ -13,6 +13,8 @@
 #include "find/print/cp437_text.h"
 #include "vectors/byte_lanes.h"
 
+namespace mirvel {
+
 // What a field must leave after its end for the search to read: the last
 // sixteen bytes looked at may reach past it (their lanes are not counted).
 inline constexpr std::size_t EscapeReadSlack = 16;
@@ -118,3 +120,5 @@ inline char* WriteEscapedUtf8(char* into, std::string_view text)
         return into + text.size();
     return WriteEscapedUtf8Slowly<Escapes>(into, text);
 }
+
+} // namespace mirvel

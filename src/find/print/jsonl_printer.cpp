@@ -7,6 +7,8 @@
 
 #include "find/print/exported_fields.h"
 
+namespace mirvel {
+
 namespace {
 
 char* Put(char* at, std::string_view text)
@@ -116,3 +118,5 @@ Printer JsonlPrinter()
         .disk = [](Output& output, const DiskRow& row) { Object<DiskExports>(output, row, 0, EachDiskField); },
     };
 }
+
+} // namespace mirvel

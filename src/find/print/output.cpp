@@ -9,6 +9,8 @@
 
 #include "find/read/find_failure.h"
 
+namespace mirvel {
+
 namespace {
 
 // What a pipe holds when it cannot be asked.
@@ -76,3 +78,5 @@ void FlushOutput(Output& output)
     WriteAll(output.handle, output.buffer.data(), output.buffer.size());
     output.buffer.clear();
 }
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+namespace mirvel {
+
 // How much is collected before it is passed on to a file or a terminal:
 // large writes are few.
 inline constexpr std::size_t OutputBlockSize = 1 << 18;
@@ -54,3 +56,5 @@ inline void FlushWhenFull(Output& output)
 
 // Passes on everything.
 void FlushOutput(Output& output);
+
+} // namespace mirvel

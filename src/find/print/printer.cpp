@@ -1,5 +1,7 @@
 #include "find/print/printer.h"
 
+namespace mirvel {
+
 Printer PrinterFor(OutputFormat format)
 {
     switch (format) {
@@ -21,3 +23,5 @@ Printer CountingPrinter()
         .disk = [](Output&, const DiskRow&) {},
     };
 }
+
+} // namespace mirvel

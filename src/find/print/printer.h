@@ -12,6 +12,8 @@
 #include "find/print/output.h"
 #include "find/read/catalogue_line.h"
 
+namespace mirvel {
+
 enum class OutputFormat { Table, Tsv, Csv, Jsonl };
 
 // An entry as shown: its catalogue (where several are asked), its fields,
@@ -74,3 +76,5 @@ Printer TablePrinter();
 Printer TsvPrinter();
 Printer CsvPrinter();
 Printer JsonlPrinter();
+
+} // namespace mirvel

@@ -4,6 +4,8 @@
 
 #include "text/cp437.h"
 
+namespace mirvel {
+
 std::string ShownArgument(std::string_view value)
 {
     std::string shown;
@@ -20,3 +22,5 @@ std::string ShownArgument(std::string_view value)
     }
     return shown;
 }
+
+} // namespace mirvel

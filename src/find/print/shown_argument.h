@@ -6,4 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace mirvel {
+
 std::string ShownArgument(std::string_view value);
+
+} // namespace mirvel

@@ -14,6 +14,8 @@
 #include "find/print/cp437_text.h"
 #include "find/print/exported_fields.h"
 
+namespace mirvel {
+
 namespace {
 
 constexpr std::string_view ColumnGap = "  ";
@@ -334,3 +336,5 @@ Printer TablePrinter()
         .disk = Disk,
     };
 }
+
+} // namespace mirvel

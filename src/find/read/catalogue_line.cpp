@@ -6,6 +6,8 @@
 #include "catalogue/catalogue_layout.h"
 #include "text/ascii.h"
 
+namespace mirvel {
+
 namespace layout = catalogue_layout;
 
 static_assert(EntryDiskEnd == layout::DiskDigits && EntryNameEnd == layout::DiskDigits + 1 + layout::NameWidth,
@@ -278,3 +280,5 @@ CalendarDate ClosingLineDate(std::string_view line)
     return ParseShortDate(
         line.substr(layout::ClosingLineStart.size() + layout::WeekdayLength + 1, layout::ShortDateLength));
 }
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 
 #include "text/calendar_date.h"
 
+namespace mirvel {
+
 enum class LineKind : std::uint8_t { Entry, Closing, Other };
 enum class EntryKind : std::uint8_t { Mail, Jas, Cluster };
 
@@ -77,3 +79,5 @@ EntryFields ParseEntry(std::string_view line);
 // The date of a closing line ("----- Do 05.08.93 -----"); none when that
 // day does not exist.
 CalendarDate ClosingLineDate(std::string_view line);
+
+} // namespace mirvel

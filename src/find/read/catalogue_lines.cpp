@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace mirvel {
+
 namespace {
 
 constexpr std::size_t CataloguesHoldingLines = 8;
@@ -26,3 +28,5 @@ std::string_view LineBack(CatalogueLines& lines, std::size_t catalogue, std::uin
     ReopenCatalogue(reader);
     return LineAt(reader, offset, buffer);
 }
+
+} // namespace mirvel

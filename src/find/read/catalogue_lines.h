@@ -13,6 +13,8 @@
 
 #include "find/read/catalogue_reader.h"
 
+namespace mirvel {
+
 struct CatalogueLines {
     std::vector<CatalogueReader> readers = {}; // by number, in the order read
     std::vector<std::size_t> holding = {};     // the catalogues holding blocks, the one used last at the end
@@ -22,3 +24,5 @@ struct CatalogueLines {
 // end; buffer holds it where it must be read. A read that fails stops the
 // query with the reason.
 std::string_view LineBack(CatalogueLines& lines, std::size_t catalogue, std::uint64_t offset, std::string& buffer);
+
+} // namespace mirvel

@@ -5,6 +5,8 @@
 
 #include "find/read/catalogue_reader.h"
 
+namespace mirvel {
+
 namespace {
 
 // A block of lines held for reading back: some hundred entry lines, or,
@@ -75,3 +77,5 @@ std::string_view LineAt(CatalogueReader& reader, std::uint64_t offset, std::stri
 }
 
 void LetHeldLinesGo(CatalogueReader& reader) { reader.held = {}; }
+
+} // namespace mirvel

@@ -18,6 +18,8 @@
 #include "find/read/text_block.h"
 #include "text/ascii.h"
 
+namespace mirvel {
+
 namespace {
 
 // Large enough that reads are few, small enough to stay in the processor's
@@ -411,3 +413,5 @@ void CloseCatalogue(CatalogueReader& reader)
 }
 
 bool IsTerminal(int stream) { return isatty(stream) == 1; }
+
+} // namespace mirvel

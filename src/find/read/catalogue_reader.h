@@ -14,6 +14,8 @@
 #include "find/read/text_block.h"
 #include "find/read/visitor.h"
 
+namespace mirvel {
+
 struct CatalogueReader {
     std::string name; // for messages: the path, or "standard input"
     int handle = -1;
@@ -105,3 +107,5 @@ void CloseCatalogue(CatalogueReader& reader);
 
 // True when standard output (1) or standard error (2) is a terminal.
 bool IsTerminal(int stream);
+
+} // namespace mirvel

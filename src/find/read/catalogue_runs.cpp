@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace mirvel {
+
 namespace {
 
 // A run whose end is known: stopped (neither finished nor dated), finished
@@ -73,3 +75,5 @@ bool IsLatestRun(const CatalogueRuns& runs, unsigned disk, std::uint64_t start)
         return std::binary_search(parts.begin(), parts.end(), start);
     return found->second.latest_start == start;
 }
+
+} // namespace mirvel

@@ -22,6 +22,8 @@
 
 #include "text/calendar_date.h"
 
+namespace mirvel {
+
 // Follows the entries one by one and numbers their runs from 0.
 struct RunSplitter {
     bool run_open = false; // an entry since the last closing line
@@ -81,3 +83,5 @@ CatalogueRuns FinishLearning(RunLearner& learner);
 // True when the run that begins after start entry lines is one of its
 // disk's latest runs; false for a disk the first pass did not see.
 bool IsLatestRun(const CatalogueRuns& runs, unsigned disk, std::uint64_t start);
+
+} // namespace mirvel

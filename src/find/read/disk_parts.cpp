@@ -5,6 +5,8 @@
 
 #include "catalogue/catalogue_layout.h"
 
+namespace mirvel {
+
 namespace {
 
 PartName NameOf(std::string_view line, unsigned disk)
@@ -138,3 +140,5 @@ void FinishLearningParts(PartsLearner& learner)
     learner.counting = {};
     learner.holder = {};
 }
+
+} // namespace mirvel

@@ -22,6 +22,8 @@
 #include "find/read/catalogue_runs.h"
 #include "find/read/keyed_hash.h"
 
+namespace mirvel {
+
 // A disk and the NAME column of one of its entries.
 using PartName = std::array<char, 14>;
 
@@ -63,3 +65,5 @@ void LearnPartsEntry(PartsLearner& learner, std::string_view line, unsigned disk
 void LearnPartsClosingLine(PartsLearner& learner);
 // Sets each disk's latest runs.
 void FinishLearningParts(PartsLearner& learner);
+
+} // namespace mirvel

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace mirvel {
+
 struct FindFailure {
     std::string message;
     // A catalogue that could not be opened or read: where several are
@@ -17,3 +19,5 @@ struct FindFailure {
 {
     throw FindFailure {.message = std::move(message), .catalogue_unreadable = true};
 }
+
+} // namespace mirvel

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <random>
 
+namespace mirvel {
+
 namespace {
 
 void Round(KeyedHasher& h)
@@ -97,3 +99,5 @@ std::uint64_t FinishHash(KeyedHasher& hasher)
         Round(hasher);
     return hasher.v0 ^ hasher.v1 ^ hasher.v2 ^ hasher.v3;
 }
+
+} // namespace mirvel

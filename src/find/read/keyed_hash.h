@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace mirvel {
+
 using HashKey = std::array<std::uint64_t, 2>;
 
 // A key from the system's source of randomness.
@@ -26,3 +28,5 @@ KeyedHasher StartHash(const HashKey& key);
 void HashText(KeyedHasher& hasher, std::string_view text);
 void HashByte(KeyedHasher& hasher, unsigned char byte);
 std::uint64_t FinishHash(KeyedHasher& hasher);
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 
 #include "vectors/line_end_bits.h"
 
+namespace mirvel {
+
 struct LineEnds {
     std::string_view block;
     std::size_t chunk = 0;  // where the 64 bytes of bits begin
@@ -56,3 +58,5 @@ template <LineEndBitsOf Bits>
     ends.bits &= ends.bits - 1;
     return end;
 }
+
+} // namespace mirvel

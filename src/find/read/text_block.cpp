@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace mirvel {
+
 LongLine StartLongLine(std::uint64_t offset)
 {
     LongLine line;
@@ -38,3 +40,5 @@ TextBlock LongLineBlock(LongLine& line, bool text_ends)
     line.first.push_back('\n');
     return {.bytes = line.first, .offset = line.offset, .next = next, .end = BlockEnd::LineEnd};
 }
+
+} // namespace mirvel

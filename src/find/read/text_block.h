@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace mirvel {
+
 // No entry or closing line comes near this; a longer line is kept only in
 // its first LongestLine + 1 bytes, so that memory stays flat on any input.
 inline constexpr std::size_t LongestLine = 64 * 1024;
@@ -46,3 +48,5 @@ std::size_t TakeLongLine(LongLine& line, std::string_view piece);
 // shortened to one LF; a longer one is cut. The block's bytes are those of
 // line, which must stay while the block is read.
 TextBlock LongLineBlock(LongLine& line, bool text_ends);
+
+} // namespace mirvel

@@ -9,6 +9,8 @@
 #include <memory>
 #include <type_traits>
 
+namespace mirvel {
+
 template <typename Item>
 struct Visitor {
     void* context = nullptr;
@@ -34,3 +36,5 @@ Visitor<Item> VisitorOf(Callable&& callable)
             }
         }};
 }
+
+} // namespace mirvel

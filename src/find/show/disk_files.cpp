@@ -12,6 +12,8 @@
 #include "text/cp437.h"
 #include "text/cp437_file_names.h"
 
+namespace mirvel {
+
 namespace {
 
 // How deep a directory disk is walked, and how many files it may hold: a
@@ -259,3 +261,5 @@ bool ReadDiskText(OpenedDisk& disk, const DiskFile& file, std::string& bytes, st
     bytes.resize(bytes.find('\x1A') == std::string::npos ? bytes.size() : bytes.find('\x1A'));
     return true;
 }
+
+} // namespace mirvel

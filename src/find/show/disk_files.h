@@ -12,6 +12,8 @@
 
 #include "find/show/image_disk.h"
 
+namespace mirvel {
+
 // A file of a disk, found by its name as the catalogue holds it.
 struct DiskFile {
     // Its path on the disk, the parts joined by "/": the host's bytes on a
@@ -65,3 +67,5 @@ inline constexpr std::size_t MostTextBytes = std::size_t {16} << 20;
 // The file's bytes up to its DOS end (the first Ctrl-Z), or its first
 // MostTextBytes, into bytes; false with the reason in problem.
 bool ReadDiskText(OpenedDisk& disk, const DiskFile& file, std::string& bytes, std::string& problem);
+
+} // namespace mirvel

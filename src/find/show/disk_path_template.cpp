@@ -4,6 +4,8 @@
 
 #include "text/ascii.h"
 
+namespace mirvel {
+
 namespace {
 
 constexpr std::size_t WidestNumber = 20;
@@ -88,3 +90,5 @@ std::string DiskPathOf(const DiskPathTemplate& path_template, unsigned disk)
         number.insert(0, path_template.width - number.size(), path_template.zero_fill ? '0' : ' ');
     return path_template.before + number + path_template.after;
 }
+
+} // namespace mirvel

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace mirvel {
+
 struct DiskPathTemplate {
     std::string before;     // the text in front of the number (its "~" already the home directory)
     std::string after;      // the text after it
@@ -25,3 +27,5 @@ DiskPathParse ParseDiskPathTemplate(std::string_view typed, std::string_view hom
 
 // The host path of disk's image or directory.
 std::string DiskPathOf(const DiskPathTemplate& path_template, unsigned disk);
+
+} // namespace mirvel

@@ -17,6 +17,8 @@
 #include "find/show/disk_files.h"
 #include "text/ascii.h"
 
+namespace mirvel {
+
 struct FatReading {
     mirvel::FatMedium medium;
     std::string location;
@@ -172,3 +174,5 @@ bool ReadImageFile(
             return true;
     }
 }
+
+} // namespace mirvel

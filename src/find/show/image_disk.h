@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace mirvel {
+
 // Where a file's bytes lie on the image.
 struct ImageFileKey {
     std::uint32_t first_cluster = 0;
@@ -51,3 +53,5 @@ bool ReopenImageDisk(ImageDisk& image, int handle, const std::string& location, 
 // failed read), naming the file by path.
 bool ReadImageFile(
     ImageDisk& image, ImageFileKey key, const std::string& path, std::string& bytes, std::string& problem);
+
+} // namespace mirvel

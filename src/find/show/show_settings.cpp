@@ -9,6 +9,8 @@
 #include "text/ascii.h"
 #include "text/locale_charset.h"
 
+namespace mirvel {
+
 namespace {
 
 // An environment variable's value; empty where it is not set.
@@ -86,3 +88,5 @@ ShowSettings TakeShowOptions(const ShowOptions& options, const ShowContext& cont
     settings.utf8 = LocaleTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
     return settings;
 }
+
+} // namespace mirvel

@@ -12,6 +12,8 @@ class App;
 class Option;
 } // namespace CLI
 
+namespace mirvel {
+
 struct ShowSettings {
     bool wanted = false;
     DiskPathTemplate disk_path;
@@ -41,3 +43,5 @@ struct ShowContext {
 // Checks the options (and MIRVEL_DISK_PATH, HOME and the locale from the
 // environment); a bad value or combination stops with status 2.
 ShowSettings TakeShowOptions(const ShowOptions& options, const ShowContext& context);
+
+} // namespace mirvel

@@ -2,6 +2,8 @@
 
 #include "text/cp437.h"
 
+namespace mirvel {
+
 namespace {
 
 constexpr char CtrlZ = 0x1A;
@@ -86,3 +88,5 @@ std::size_t AppendShownLines(std::string& out, std::string_view text, bool utf8,
     }
     return lines;
 }
+
+} // namespace mirvel

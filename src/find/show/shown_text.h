@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace mirvel {
+
 // The bytes of a text up to its DOS end.
 std::string_view DosTextOf(std::string_view bytes);
 
@@ -22,3 +24,5 @@ void AppendShownLine(std::string& out, std::string_view line, bool utf8);
 // The text's lines, each ended by "\n", the first line_limit of them (0:
 // all); how many lines the text has.
 std::size_t AppendShownLines(std::string& out, std::string_view text, bool utf8, std::size_t line_limit);
+
+} // namespace mirvel

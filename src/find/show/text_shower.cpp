@@ -6,6 +6,8 @@
 #include "find/print/shown_argument.h"
 #include "find/show/shown_text.h"
 
+namespace mirvel {
+
 namespace {
 
 // A query holds only so many images open at a time (each a handle and up
@@ -142,3 +144,5 @@ void ShowTextsOf(TextShower& shower, Output& output, std::size_t row_start, cons
         fmt::print(stderr, "mirvel-find: disk {}: {}: shown up to its first {} MiB of {} bytes\n", fields.disk,
             ShownArgument(file->path), MostTextBytes >> 20, file->size);
 }
+
+} // namespace mirvel

@@ -14,6 +14,8 @@
 #include "find/show/disk_files.h"
 #include "find/show/show_settings.h"
 
+namespace mirvel {
+
 struct TextShower {
     ShowSettings settings;
     bool jsonl = false; // the texts as fields of each object, else lines under each row
@@ -26,3 +28,5 @@ struct TextShower {
 // The texts of the entry whose row (or JSON object) was written to the
 // output from row_start on.
 void ShowTextsOf(TextShower& shower, Output& output, std::size_t row_start, const EntryFields& fields);
+
+} // namespace mirvel

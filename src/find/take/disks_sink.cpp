@@ -1,5 +1,7 @@
 #include "find/take/disks_sink.h"
 
+namespace mirvel {
+
 void BeginCatalogue(DisksSink& sink, std::string_view name, const CatalogueRuns*) { sink.catalogue = name; }
 
 void TakeEntry(DisksSink& sink, const MatchedEntry& entry)
@@ -39,3 +41,5 @@ void DropCatalogue(DisksSink& sink) { sink.rows.clear(); }
 std::size_t FinishSink(DisksSink& sink) { return sink.shown; }
 
 std::size_t ShownSoFar(const DisksSink& sink) { return sink.shown; }
+
+} // namespace mirvel

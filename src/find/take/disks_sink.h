@@ -7,6 +7,8 @@
 
 #include "find/take/sink.h"
 
+namespace mirvel {
+
 struct DisksSink {
     Output& output;
     Printer& printer;
@@ -25,3 +27,5 @@ void DropCatalogue(DisksSink& sink);
 std::size_t FinishSink(DisksSink& sink);
 // How many entries or disks were shown so far.
 std::size_t ShownSoFar(const DisksSink& sink);
+
+} // namespace mirvel

@@ -7,6 +7,8 @@
 #include "find/read/catalogue_line.h"
 #include "find/read/find_failure.h"
 
+namespace mirvel {
+
 namespace {
 
 // An entry in no bucket or group of two disks or more: it goes. Positions
@@ -231,3 +233,5 @@ std::size_t FinishSink(DuplicatesSink& sink)
     }
     return entries.size;
 }
+
+} // namespace mirvel

@@ -15,6 +15,8 @@
 #include "find/take/keyed_entries.h"
 #include "find/take/sink.h"
 
+namespace mirvel {
+
 struct DuplicatesSink {
     Output& output;
     Printer& printer;
@@ -39,3 +41,5 @@ void DropCatalogue(DuplicatesSink& sink);
 // while it was read, and its entries are not compared with every other.
 // Nothing is shown before: the groups span the catalogues.
 std::size_t FinishSink(DuplicatesSink& sink);
+
+} // namespace mirvel

@@ -2,6 +2,8 @@
 
 #include "find/show/text_shower.h"
 
+namespace mirvel {
+
 void BeginCatalogue(EntriesSink& sink, std::string_view name, const CatalogueRuns*) { sink.catalogue = name; }
 
 void TakeEntry(EntriesSink& sink, const MatchedEntry& entry)
@@ -19,3 +21,5 @@ void TakeEntry(EntriesSink& sink, const MatchedEntry& entry)
 std::size_t FinishSink(EntriesSink& sink) { return sink.shown; }
 
 std::size_t ShownSoFar(const EntriesSink& sink) { return sink.shown; }
+
+} // namespace mirvel

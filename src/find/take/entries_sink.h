@@ -5,6 +5,8 @@
 
 #include "find/take/sink.h"
 
+namespace mirvel {
+
 struct TextShower;
 
 struct EntriesSink {
@@ -21,3 +23,5 @@ void TakeEntry(EntriesSink& sink, const MatchedEntry& entry);
 std::size_t FinishSink(EntriesSink& sink);
 // How many entries or disks were shown so far.
 std::size_t ShownSoFar(const EntriesSink& sink);
+
+} // namespace mirvel

@@ -5,6 +5,8 @@
 #include "find/read/disk_parts.h"
 #include "find/read/find_failure.h"
 
+namespace mirvel {
+
 namespace {
 
 // A disk catalogued in parts: which of its finished runs count.
@@ -67,3 +69,5 @@ CatalogueRuns LearnRuns(CatalogueReader& reader, bool latest_runs)
         LearnParts(reader, runs);
     return runs;
 }
+
+} // namespace mirvel

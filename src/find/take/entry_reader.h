@@ -16,6 +16,8 @@
 #include "find/read/catalogue_runs.h"
 #include "find/take/sink.h"
 
+namespace mirvel {
+
 // Lines that are neither entries nor closing lines: said once, at the end.
 struct OtherLines {
     std::uint64_t count = 0;
@@ -109,3 +111,5 @@ void ReadEntries(
     if (follower && whole)
         CheckSameLines(reader, *runs, follower->entries, follower->closings);
 }
+
+} // namespace mirvel

@@ -1,5 +1,7 @@
 #include "find/take/keyed_entries.h"
 
+namespace mirvel {
+
 void Append(KeyedEntries& entries, const KeyedEntry& entry)
 {
     if ((entries.size >> KeyedEntries::ChunkShift) == entries.chunks.size())
@@ -14,3 +16,5 @@ void Truncate(KeyedEntries& entries, std::size_t size)
     entries.size = size;
     entries.chunks.resize((size + KeyedEntries::ChunkSize - 1) >> KeyedEntries::ChunkShift);
 }
+
+} // namespace mirvel

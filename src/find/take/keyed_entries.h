@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace mirvel {
+
 // What an entry is sorted by: one thing at each step of sorting out the
 // groups, each under its own name. The three share one word, so that an
 // entry stays 32 bytes however many are held.
@@ -84,3 +86,5 @@ struct KeyedEntryIterator {
 
 inline KeyedEntryIterator Begin(KeyedEntries& entries) { return {&entries, 0}; }
 inline KeyedEntryIterator End(KeyedEntries& entries) { return {&entries, static_cast<std::ptrdiff_t>(entries.size)}; }
+
+} // namespace mirvel

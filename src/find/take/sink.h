@@ -34,6 +34,8 @@
 #include "find/print/printer.h"
 #include "find/read/catalogue_runs.h"
 
+namespace mirvel {
+
 template <typename Sink>
 void SinkBeginCatalogue(Sink& sink, std::string_view name, const CatalogueRuns* runs)
 {
@@ -72,3 +74,5 @@ bool SinkHasEnough(const Sink& sink)
     else
         return false;
 }
+
+} // namespace mirvel
