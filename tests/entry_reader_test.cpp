@@ -29,7 +29,7 @@ std::vector<std::uint64_t> FirstEntryLines(const std::string& path, std::size_t 
     Query query;
     query.words = {"ZEPHYRINE"};
     PrepareSearches(query);
-    CatalogueReader reader = OpenCatalogue(path, false);
+    CatalogueReader reader = OpenCatalogueReader(path, false);
     FirstEntries sink {.wanted = wanted};
     ReadEntries(reader, EntryPasses {.query = query}, nullptr, sink, others);
     CloseCatalogue(reader);

@@ -222,7 +222,7 @@ TEST(LineScanner, OffsetsPointAtEachLinesStart)
 // The text the reader hands on, from a file and from a pipe.
 std::string ReadThrough(const std::string& path)
 {
-    CatalogueReader reader = OpenCatalogue(path, false);
+    CatalogueReader reader = OpenCatalogueReader(path, false);
     std::string text;
     ReadCatalogueText(reader, [&](const TextBlock& block) { text.append(block.bytes); });
     if (reader.handle > 2)
@@ -233,7 +233,7 @@ std::string ReadThrough(const std::string& path)
 // The lines the reader's blocks hold, as the scanner sees them.
 std::vector<Seen> LinesThrough(const std::string& path)
 {
-    CatalogueReader reader = OpenCatalogue(path, false);
+    CatalogueReader reader = OpenCatalogueReader(path, false);
     std::vector<Seen> seen;
     LineScanner scanner = MakeLineScanner("QQ1ABC");
     ReadCatalogueText(reader, [&](const TextBlock& block) { ScanBlock(scanner, block, Collect(seen)); });
@@ -295,7 +295,7 @@ TEST(CatalogueReader, BlocksEndAtLineEndsHoweverLongTheLines)
         test_support::WriteBytes(path, whole + "\x1A");
         EXPECT_EQ(LinesThrough(path), expected) << "a file, last line of " << last.size();
         // The same lines asked for apart from a pass, block by block.
-        CatalogueReader reader = OpenCatalogue(path, false);
+        CatalogueReader reader = OpenCatalogueReader(path, false);
         std::vector<Seen> apart;
         LineScanner scanner = MakeLineScanner("QQ1ABC");
         std::string buffer;
@@ -320,7 +320,7 @@ TEST(CatalogueReader, AFileOfManyWindowsIsReadWhole)
     test_support::TemporaryDirectory directory;
     std::string path = directory / "afu";
     test_support::WriteBytes(path, text + "\x1A");
-    CatalogueReader reader = OpenCatalogue(path, false);
+    CatalogueReader reader = OpenCatalogueReader(path, false);
     std::string read;
     bool joined = true, at_line_ends = true, ended = false;
     ReadCatalogueText(reader, [&](const TextBlock& block) {
@@ -348,7 +348,7 @@ TEST(CatalogueReader, AVisitorThatHasEnoughEndsTheReadingThere)
     std::string path = directory / "afu";
     test_support::WriteBytes(path, text);
     auto first_lines = [](const std::string& from) {
-        CatalogueReader reader = OpenCatalogue(from, false);
+        CatalogueReader reader = OpenCatalogueReader(from, false);
         LineScanner scanner = MakeLineScanner("");
         std::size_t blocks = 0, lines = 0;
         bool whole = ReadCatalogueText(reader, [&](const TextBlock& block) {
@@ -362,7 +362,7 @@ TEST(CatalogueReader, AVisitorThatHasEnoughEndsTheReadingThere)
     EXPECT_EQ(first_lines(path), std::tuple(false, 1u, 3u));
     EXPECT_EQ(ThroughPipe(text, 4096, first_lines), std::tuple(false, 1u, 3u));
     // A visitor that takes every line reads every block.
-    CatalogueReader reader = OpenCatalogue(path, false);
+    CatalogueReader reader = OpenCatalogueReader(path, false);
     std::size_t blocks = 0;
     EXPECT_TRUE(ReadCatalogueText(reader, [&](const TextBlock&) { ++blocks; }));
     close(reader.handle);
@@ -390,7 +390,7 @@ TEST(CatalogueReader, LinesReadBackByOffsetComeBackWhole)
     test_support::TemporaryDirectory directory;
     std::string path = directory / "afu";
     test_support::WriteBytes(path, text);
-    CatalogueReader reader = OpenCatalogue(path, false);
+    CatalogueReader reader = OpenCatalogueReader(path, false);
     std::vector<std::size_t> order(lines.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;

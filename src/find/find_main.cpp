@@ -108,7 +108,7 @@ std::size_t ReadCatalogues(
         try {
             if (!source.problem.empty())
                 StopReadingCatalogue(source.problem);
-            reader = OpenCatalogue(source.path, passes.learns_runs);
+            reader = OpenCatalogueReader(source.path, passes.learns_runs);
             auto [first, new_file] = read_before.try_emplace({reader.device, reader.inode}, source.given);
             if (!new_file) {
                 fmt::print(

@@ -297,7 +297,7 @@ std::size_t ReadCatalogueAt(const CatalogueReader& reader, char* into, std::size
     return static_cast<std::size_t>(count);
 }
 
-CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines)
+CatalogueReader OpenCatalogueReader(const std::string& path, bool keep_lines)
 {
     CatalogueReader reader;
     bool standard_input = path == "-";

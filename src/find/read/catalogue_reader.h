@@ -51,7 +51,7 @@ struct CatalogueReader {
 // terminal), and the lock is released as soon as the text's end is known.
 // keep_lines: the query reads more than once. A catalogue that cannot be
 // opened or read, or is a directory, stops the query with its path and why.
-CatalogueReader OpenCatalogue(const std::string& path, bool keep_lines);
+CatalogueReader OpenCatalogueReader(const std::string& path, bool keep_lines);
 
 // Hands the text from its start in blocks that end at a line end: a mapped
 // window up to its last LF, a stream's read with its last line begun
