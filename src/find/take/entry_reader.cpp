@@ -7,6 +7,7 @@
 
 #include "find/match/line_scanner.h"
 #include "find/match/run_follower.h"
+#include "find/parallel/parallel_entries.h"
 #include "find/read/catalogue_line.h"
 #include "find/read/disk_parts.h"
 
@@ -89,6 +90,9 @@ CatalogueRuns LearnRuns(CatalogueReader& reader, bool latest_runs)
 void ReadEntries(CatalogueReader& reader, const FindSettings& settings, const CatalogueRuns* runs,
     const EntryTaker& take, OtherLines& others)
 {
+    // A large catalogue without runs to follow may be read on several cores.
+    if (runs == nullptr && ReadEntriesInParallel(reader, settings.query, take, others))
+        return;
     const bool only_latest_runs = NeedsLatestRuns(settings);
     std::optional<RunFollower> follower;
     if (runs != nullptr)
