@@ -119,6 +119,13 @@ void ScanSpan(
 
 } // namespace
 
+void ReserveBlockAnswer(BlockAnswer& answer, std::uint64_t block_size)
+{
+    // The last line may run on past the block; one longer than LongestLine
+    // is no entry.
+    answer.lines.reserve(static_cast<std::size_t>(block_size) + LongestLine);
+}
+
 BlockScratch MakeBlockScratch(const Query& query, std::size_t read_on)
 {
     BlockScratch scratch {.query = query, .read_on = std::max<std::size_t>(read_on, 1)};

@@ -42,6 +42,10 @@ struct BlockAnswer {
     std::exception_ptr failure; // a read that failed, after what was found before it
 };
 
+// Room for the lines of a block of block_size bytes, all found, so that
+// it is made once, not grown by doubling.
+void ReserveBlockAnswer(BlockAnswer& answer, std::uint64_t block_size);
+
 // What one core keeps from block to block: its own query (a set of many
 // words keeps its own marks as it looks), its own scanner and buffers.
 struct BlockScratch {
