@@ -150,3 +150,35 @@ TEST(FindParallel, FindsTheEntriesAcrossTheBlocks)
 }
 
 } // namespace
+
+// A catalogue cut short once it was measured, as its text is first read:
+// the query stops with status 2 and the same message as on one core, and
+// what was shown before is the beginning of the whole answer. (One core
+// loses the window it had mapped; several cores show the blocks before
+// the cut.)
+TEST(FindParallel, ACatalogueCutShortWhileItIsReadStopsAsOnOneCore)
+{
+#if !defined(__LP64__)
+    GTEST_SKIP() << "the rewrite at the first read is made on 64-bit targets only";
+#endif
+    TemporaryDirectory directory;
+    const std::string catalogue = directory / "catalogue", replacement = directory / "cut";
+    const std::string text = Entries(3000, 0, 1);
+    WriteBytes(catalogue, text);
+    const std::string whole = RunMirvelFind({"-c", catalogue, "zephyr"}).output;
+    for (const std::size_t cut : {std::size_t {0}, text.size() / 3, text.size() / 2 + 7}) {
+        WriteBytes(replacement, text.substr(0, cut));
+        for (const std::string threads : {"1", "4"}) {
+            WriteBytes(catalogue, text);
+            const ProcessResult result = RunMirvelFind({"-c", catalogue, "zephyr"}, "",
+                {"LD_PRELOAD=" MIRVEL_REWRITE_BETWEEN_PASSES, "MIRVEL_TEST_REWRITE_FILE=" + catalogue,
+                    "MIRVEL_TEST_REWRITE_WITH=" + replacement, "MIRVEL_TEST_REWRITE_AT_READ=1",
+                    "MIRVEL_FIND_THREADS=" + threads, "MIRVEL_TEST_PARALLEL_BLOCK=977"});
+            const std::string where = "cut to " + std::to_string(cut) + " bytes, " + threads + " threads";
+            EXPECT_EQ(result.exit_status, 2) << where;
+            EXPECT_EQ(result.errors, "mirvel-find: " + catalogue + ": cut short while it was read\n") << where;
+            EXPECT_TRUE(whole.starts_with(result.output)) << where << ": not the beginning of the answer";
+            EXPECT_LT(result.output.size(), whole.size()) << where;
+        }
+    }
+}

@@ -44,14 +44,13 @@ void ScanRunOnLine(const CatalogueReader& reader, std::uint64_t line_begin, std:
     for (;;) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece_size, reader.end - at));
         const std::size_t got = want == 0 ? 0 : ReadFully(reader, scratch.piece.data(), want, at);
-        if (got < want)
-            answer.cut_short = true;
         const std::size_t end = TakeLongLine(line, std::string_view(scratch.piece.data(), got));
         if (end != std::string_view::npos) {
             ScanBlock(scratch.scanner, LongLineBlock(line, false), visit);
             return;
         }
         if (got < want || at + got >= reader.end) {
+            answer.cut_short = got < want;
             ScanBlock(scratch.scanner, LongLineBlock(line, true), visit);
             return;
         }
@@ -69,21 +68,29 @@ void ScanSpan(
     const std::size_t want = static_cast<std::size_t>(until - from);
     scratch.bytes.resize(want);
     const std::size_t got = ReadFully(reader, scratch.bytes.data(), want, from);
-    answer.cut_short = got < want;
+    // Cut short since it was measured: the text ends where the file does.
+    // That ends the pass only where it ends this block's lines, not where
+    // it is found past them, in the lines of the blocks after it.
+    const bool cut = got < want;
     const std::string_view bytes(scratch.bytes.data(), got);
-    // The text read ends within these bytes.
-    const bool text_ends = answer.cut_short || until == reader.end;
+    const bool text_ends = cut || until == reader.end;
 
     std::size_t first = 0;
     if (from < span.begin) {
         first = Find(bytes, 0, '\n');
-        if (first == std::string_view::npos)
+        if (first == std::string_view::npos) {
+            answer.cut_short = cut;
             return;
+        }
         ++first;
     }
     const std::size_t span_end = static_cast<std::size_t>(span.end - from);
-    if (first >= span_end || first >= bytes.size())
+    if (first >= span_end)
         return;
+    if (first >= bytes.size()) {
+        answer.cut_short = cut;
+        return;
+    }
     // The last line that begins in the span ends at the first LF from the
     // span's last byte on.
     const std::size_t last_end = Find(bytes, span_end - 1, '\n');
@@ -97,6 +104,7 @@ void ScanSpan(
         return;
     }
     if (text_ends) {
+        answer.cut_short = cut;
         ScanBlock(scratch.scanner,
             {.bytes = bytes.substr(first), .offset = from + first, .next = from + got, .end = BlockEnd::TextEnd},
             visit);

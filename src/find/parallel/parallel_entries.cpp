@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <fmt/format.h>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "find/find_failure.h"
 #include "find/parallel/block_scan.h"
 
 namespace {
@@ -196,8 +198,9 @@ bool ReadEntriesInParallel(
         lines_before += answer.line_count;
         if (answer.failure)
             std::rethrow_exception(answer.failure);
+        // Said as of a mapped window whose file is cut short under it.
         if (answer.cut_short)
-            StopChangedCatalogue(reader);
+            StopFind(fmt::format("{}: cut short while it was read", reader.name));
     }
     return true;
 }

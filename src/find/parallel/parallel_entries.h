@@ -17,7 +17,8 @@ unsigned FindThreads();
 // Reads the entries of reader that meet query into take and its other
 // lines into others, as ReadEntries does without runs, and true; false,
 // having read nothing, where one core is as quick. A file found shorter
-// than it was measured ends the query (StopChangedCatalogue) once the
-// entries before its end have been handed on.
+// than it was measured ends the query with status 2 ("cut short while it
+// was read", as a mapped window that faults says) once the entries of the
+// blocks before its end have been handed on.
 bool ReadEntriesInParallel(
     const CatalogueReader& reader, const Query& query, const EntryTaker& take, OtherLines& others);
