@@ -6,12 +6,17 @@
 // MIRVEL_TEST_REWRITE_DONE, when set, names a file made once it happened.
 // With MIRVEL_TEST_REWRITE_AT_OPEN set, the rewrite waits instead for the
 // second time the catalogue is opened by its path (opened again to read
-// its lines back, after the passes).
+// its lines back, after the passes). With MIRVEL_TEST_REWRITE_AT_READ set,
+// it waits for the first reading of its text once it was measured: its
+// first mapping, or its second read by offset (the first reads its last
+// bytes, to learn where the text ends); reads by offset of other threads
+// wait until the rewrite is done (64-bit targets only, as for open).
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -48,6 +53,7 @@ __attribute__((constructor)) void FindRealMmap()
 }
 
 bool RewritesAtOpen() { return getenv("MIRVEL_TEST_REWRITE_AT_OPEN") != nullptr; }
+bool RewritesAtRead() { return getenv("MIRVEL_TEST_REWRITE_AT_READ") != nullptr; }
 
 bool IsCatalogue(int fd, const char* path)
 {
@@ -85,6 +91,20 @@ void Rewrite(const char* path, const char* with)
         Rewrite(path, with);
 }
 
+// Before the catalogue's text is first read, mapped or by offset.
+std::mutex read_mutex;
+int reads = 0;
+void RewriteAtRead(int fd)
+{
+    const char* path = getenv("MIRVEL_TEST_REWRITE_FILE");
+    const char* with = getenv("MIRVEL_TEST_REWRITE_WITH");
+    if (rewriting || path == nullptr || with == nullptr || !IsCatalogue(fd, path))
+        return;
+    std::lock_guard lock(read_mutex);
+    if (++reads == 2)
+        Rewrite(path, with);
+}
+
 } // namespace
 
 extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
@@ -92,9 +112,11 @@ extern "C" void* mmap(void* address, size_t length, int protection, int flags, i
     static int starts_mapped = 0;
     const char* path = getenv("MIRVEL_TEST_REWRITE_FILE");
     const char* with = getenv("MIRVEL_TEST_REWRITE_WITH");
-    if (!RewritesAtOpen() && fd >= 0 && offset == 0 && path != nullptr && with != nullptr && IsCatalogue(fd, path) &&
-        ++starts_mapped == 2)
+    if (!RewritesAtOpen() && !RewritesAtRead() && fd >= 0 && offset == 0 && path != nullptr && with != nullptr &&
+        IsCatalogue(fd, path) && ++starts_mapped == 2)
         Rewrite(path, with);
+    if (RewritesAtRead() && fd >= 0)
+        RewriteAtRead(fd);
     if (real_mmap != nullptr)
         return real_mmap(address, length, protection, flags, fd, offset);
 #if defined(SYS_mmap)
@@ -107,6 +129,28 @@ extern "C" void* mmap(void* address, size_t length, int protection, int flags, i
 }
 
 #if MIRVEL_HOOKS_OPEN
+using ReadAtCall = ssize_t (*)(int, void*, size_t, off_t);
+
+ssize_t ReadAt(ReadAtCall real, int fd, void* into, size_t size, off_t offset)
+{
+    if (RewritesAtRead())
+        RewriteAtRead(fd);
+    return real != nullptr ? real(fd, into, size, offset)
+                           : static_cast<ssize_t>(syscall(SYS_pread64, fd, into, size, offset));
+}
+
+extern "C" ssize_t pread(int fd, void* into, size_t size, off_t offset)
+{
+    static const auto real = reinterpret_cast<ReadAtCall>(dlsym(RTLD_NEXT, "pread"));
+    return ReadAt(real, fd, into, size, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* into, size_t size, off_t offset)
+{
+    static const auto real = reinterpret_cast<ReadAtCall>(dlsym(RTLD_NEXT, "pread64"));
+    return ReadAt(real, fd, into, size, offset);
+}
+
 extern "C" int open(const char* path, int flags, ...)
 {
     va_list rest;

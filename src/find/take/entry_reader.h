@@ -11,18 +11,14 @@
 #include "find/match/matched_entry.h"
 #include "find/match/query.h"
 #include "find/match/run_follower.h"
+#include "find/parallel/parallel_entries.h"
 #include "find/read/catalogue_line.h"
 #include "find/read/catalogue_reader.h"
 #include "find/read/catalogue_runs.h"
+#include "find/read/other_lines.h"
 #include "find/take/sink.h"
 
 namespace mirvel {
-
-// Lines that are neither entries nor closing lines: said once, at the end.
-struct OtherLines {
-    std::uint64_t count = 0;
-    std::uint64_t first = 0; // the line number of the first
-};
 
 // What the passes over each catalogue are asked, as the settings decide.
 struct EntryPasses {
@@ -73,6 +69,15 @@ template <typename Sink>
 void ReadEntries(
     CatalogueReader& reader, const EntryPasses& passes, const CatalogueRuns* runs, Sink& sink, OtherLines& others)
 {
+    // A large catalogue without runs to follow may be read on several cores.
+    if (runs == nullptr) {
+        auto take = [&](const MatchedEntry& entry) {
+            TakeEntry(sink, entry);
+            return !SinkHasEnough(sink);
+        };
+        if (ReadEntriesInParallel(reader, passes.query, VisitorOf<MatchedEntry>(take), others))
+            return;
+    }
     std::optional<RunFollower> follower;
     if (runs != nullptr)
         follower = FollowRuns(*runs, reader, passes.run_dates);
