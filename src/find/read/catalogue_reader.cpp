@@ -259,6 +259,12 @@ void ReadMapped(CatalogueReader& reader, Consumer& consume)
         at += HandLines(long_line, std::string_view(bytes + (at - mapped_from), static_cast<std::size_t>(until - at)),
             at, text_ends, RolledLine, consume);
         munmap(mapped, length);
+        // A cut that came while the window was read leaves no fault in its
+        // last page, only zeros: what was handed is not the file's text.
+        if (fstat(reader.handle, &status) != 0)
+            StopWithError(reader, errno);
+        if (static_cast<std::uint64_t>(status.st_size) < until)
+            StopFind(fmt::format("{}: cut short while it was read", reader.name));
         if (text_ends || consume.enough)
             return;
     }
