@@ -185,7 +185,8 @@ void DropCatalogue(DuplicatesSink& sink) { Truncate(sink.entries, sink.catalogue
 std::size_t FinishSink(DuplicatesSink& sink)
 {
     KeyedEntries& entries = sink.entries;
-    std::sort(Begin(entries), End(entries), ByHashThenPosition);
+    std::sort(Begin(entries), End(entries),
+        [](const KeyedEntry& a, const KeyedEntry& b) { return ByHashThenPosition(a, b); });
     // Buckets of one hash: only those on two disks can hold a group. Each
     // is then known by its first entry's position instead of its hash, so
     // that the buckets are sorted out in catalogue order and the lines read
@@ -201,7 +202,8 @@ std::size_t FinishSink(DuplicatesSink& sink)
         start = end;
     }
     RemoveDropped(entries, [](const KeyedEntry& entry) { return entry.holds_hash ? 0 : entry.order.bucket; });
-    std::sort(Begin(entries), End(entries), ByBucketThenPosition);
+    std::sort(Begin(entries), End(entries),
+        [](const KeyedEntry& a, const KeyedEntry& b) { return ByBucketThenPosition(a, b); });
     std::string leader_buffer, buffer;
     for (std::size_t start = 0; start < entries.size;) {
         std::size_t end = EndOfSame(entries, start, BucketOf);
@@ -210,7 +212,8 @@ std::size_t FinishSink(DuplicatesSink& sink)
         start = end;
     }
     RemoveDropped(entries, [](const KeyedEntry& entry) { return entry.holds_hash ? 0 : entry.order.group; });
-    std::sort(Begin(entries), End(entries), ByGroupThenPosition);
+    std::sort(Begin(entries), End(entries),
+        [](const KeyedEntry& a, const KeyedEntry& b) { return ByGroupThenPosition(a, b); });
     std::size_t group = 0;
     std::uint64_t group_hash = 0;
     for (std::size_t i = 0; i < entries.size; ++i) {
