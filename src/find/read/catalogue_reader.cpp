@@ -229,17 +229,19 @@ void ExpectCutsWhileMapped(const CatalogueReader& reader)
 }
 
 // A regular file's text, mapped window by window, each handed up to its
-// last LF. The file's size is looked at again before each window: a file
-// cut short since it was measured ends the text there instead of faulting.
+// last LF. The file's size is looked at again after each window, and that
+// size bounds the next: a file cut short since it was measured ends the
+// text there instead of faulting, and one cut while a window was read
+// stops the query.
 void ReadMapped(CatalogueReader& reader, Consumer& consume)
 {
     static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     ExpectCutsWhileMapped(reader);
     std::optional<LongLine> long_line;
+    struct stat status;
+    if (fstat(reader.handle, &status) != 0)
+        StopWithError(reader, errno);
     for (std::uint64_t at = reader.start;;) {
-        struct stat status;
-        if (fstat(reader.handle, &status) != 0)
-            StopWithError(reader, errno);
         const std::uint64_t text_end = std::max(at, std::min(reader.end, static_cast<std::uint64_t>(status.st_size)));
         const std::uint64_t until = std::min(text_end, at + WindowSize);
         const bool text_ends = until == text_end;
