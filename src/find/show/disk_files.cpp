@@ -16,10 +16,8 @@ namespace mirvel {
 
 namespace {
 
-// How deep a directory disk is walked, and how many files it may hold: a
-// diskette's tree is shallow, and a link loop or a whole file system named
-// by mistake must not run on.
-constexpr std::size_t DeepestDirectory = 16;
+// How many files a directory disk may hold: a whole file system named by
+// mistake must not run on.
 constexpr std::size_t MostFiles = 100000;
 
 std::string HostReason(int error) { return std::strerror(error); }

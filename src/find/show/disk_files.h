@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "find/show/disk_limits.h"
 #include "find/show/image_disk.h"
 
 namespace mirvel {
@@ -58,11 +59,6 @@ std::vector<const DiskFile*> FilesNamed(const OpenedDisk& disk, std::string_view
 // (the listing stays); its next read opens it again.
 bool DiskIsHeld(const OpenedDisk& disk);
 void ReleaseDisk(OpenedDisk& disk);
-
-// The most bytes of a text that are read: far beyond any diskette's, so
-// that a huge file on a disk, a directory's or an image's, cannot fill the
-// memory. A text cut there is told on standard error.
-inline constexpr std::size_t MostTextBytes = std::size_t {16} << 20;
 
 // The file's bytes up to its DOS end (the first Ctrl-Z), or its first
 // MostTextBytes, into bytes; false with the reason in problem.

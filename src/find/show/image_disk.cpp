@@ -14,7 +14,7 @@
 #include "fat/fat_directory.h"
 #include "fat/fat_file.h"
 #include "fat/fat_medium.h"
-#include "find/show/disk_files.h"
+#include "find/show/disk_limits.h"
 #include "text/ascii.h"
 
 namespace mirvel {
@@ -28,11 +28,6 @@ ImageDisk::ImageDisk() = default;
 ImageDisk::~ImageDisk() { ReleaseImageDisk(*this); }
 
 namespace {
-
-// How deep the directories of an image are walked: a diskette's tree is
-// shallow, and a directory whose chain leads back to one above it must not
-// run on.
-constexpr std::size_t DeepestDirectory = 16;
 
 std::string Told(const FatReading& reading, std::string_view where, const mirvel::FatFailure& failure)
 {
