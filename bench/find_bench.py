@@ -15,11 +15,9 @@ find_hostile_bench.py.
 import os
 import platform
 import shutil
-import subprocess
-import time
 
 from bench_common import least_peak_memory_kib, remove
-from find_catalogues import MIB, RARE_WORD, answer, duration, generate, limited
+from find_catalogues import MIB, RARE_WORD, answer, duration, generate, limited, piped
 from find_hostile_bench import hostile
 
 
@@ -149,21 +147,6 @@ FORMATS = ["table", "tsv", "csv", "jsonl"]
 FORMAT_MARKS = {"table": None, "tsv": None, "csv": 1.5, "jsonl": 1.5}
 
 
-def piped(command, output):
-    """Runs command into a pipe that cat drains into output; both must end."""
-    remove(output)
-    start = time.perf_counter()
-    with open(output, "wb") as out:
-        writer = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limited)
-        reader = subprocess.Popen(["cat"], stdin=writer.stdout, stdout=out)
-        writer.stdout.close()
-        errors = writer.stderr.read()
-        writer.wait()
-        reader.wait()
-    seconds = time.perf_counter() - start
-    if writer.returncode not in (0, 1) or errors or reader.returncode != 0:
-        raise RuntimeError("%s | cat: status %d, %s" % (command[:4], writer.returncode, errors.decode()[:300]))
-    return seconds
 
 
 def outputs(find, catalogue, output, rounds):

@@ -141,3 +141,19 @@ def quickest(command, output, rounds, slow):
         if seconds > slow:
             break
     return best, ""
+
+def piped(command, output):
+    """Runs command into a pipe that cat drains into output; both must end."""
+    remove(output)
+    start = time.perf_counter()
+    with open(output, "wb") as out:
+        writer = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limited)
+        reader = subprocess.Popen(["cat"], stdin=writer.stdout, stdout=out)
+        writer.stdout.close()
+        errors = writer.stderr.read()
+        writer.wait()
+        reader.wait()
+    seconds = time.perf_counter() - start
+    if writer.returncode not in (0, 1) or errors or reader.returncode != 0:
+        raise RuntimeError("%s | cat: status %d, %s" % (command[:4], writer.returncode, errors.decode()[:300]))
+    return seconds

@@ -21,7 +21,7 @@ import subprocess
 import time
 
 from bench_common import remove
-from find_catalogues import RARE_WORD, generate, limited
+from find_catalogues import RARE_WORD, generate, limited, piped
 
 SIZES = [10000, 100000, 1000000]
 MARKS = {"word": 0.9, "subject": 0.9, "wc": 1.2, "jsonl file": 1.4, "jsonl pipe": 1.4}
@@ -41,18 +41,7 @@ def into_file(command, output):
 
 def into_pipe(command, _output):
     """Seconds for command into a pipe that cat drains into /dev/null; both must end."""
-    with open(os.devnull, "wb") as out:
-        start = time.perf_counter()
-        writer = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limited)
-        reader = subprocess.Popen(["cat"], stdin=writer.stdout, stdout=out)
-        writer.stdout.close()
-        errors = writer.stderr.read()
-        writer.wait()
-        reader.wait()
-        seconds = time.perf_counter() - start
-    if writer.returncode not in (0, 1) or errors or reader.returncode != 0:
-        raise RuntimeError("%s | cat: status %d, %s" % (command[:4], writer.returncode, errors.decode()[:300]))
-    return seconds
+    return piped(command, os.devnull)
 
 
 def pairs_for(find, rg, catalogue):
