@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disk_image_fixture.h"
+#include "shown_json.h"
 
 namespace mirvel {
 
@@ -231,14 +232,7 @@ TEST_F(FindShowImageTest, JsonLinesParsedByAJsonParser)
     EXPECT_EQ(result.exit_status, 2);
     const std::string shown = directory / "shown.jsonl";
     WriteBytes(shown, result.output);
-    ProcessOptions options;
-    options.arguments = {"/usr/bin/python3", "-c",
-        "import json, sys\n"
-        "for line in open(sys.argv[1], encoding='utf-8'):\n"
-        "    o = json.loads(line)\n"
-        "    print(o['disk'], o['name'], o['path'], o['size'], repr(o['text']))\n",
-        shown};
-    ProcessResult parsed = RunProgram(options);
+    ProcessResult parsed = ShownJsonParsed(shown);
     EXPECT_EQ(parsed.errors, "");
     EXPECT_EQ(parsed.output,
         "1 AO13.TXT AO13.TXT 54 'AO-13 Bahndaten\\nKepler ?[2Jänderung\\n'\n"

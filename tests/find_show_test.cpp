@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shown_json.h"
 #include "test_support.h"
 
 namespace mirvel {
@@ -222,14 +223,7 @@ TEST_F(FindShowTest, JsonLinesCarryTheTextsAsStrings)
     EXPECT_EQ(result.exit_status, 2);
     const std::string shown = directory / "shown.jsonl";
     WriteBytes(shown, result.output);
-    ProcessOptions options;
-    options.arguments = {"/usr/bin/python3", "-c",
-        "import json, sys\n"
-        "for line in open(sys.argv[1], encoding='utf-8'):\n"
-        "    o = json.loads(line)\n"
-        "    print(o['disk'], o['name'], o['path'], o['size'], repr(o['text']))\n",
-        shown};
-    ProcessResult parsed = RunProgram(options);
+    ProcessResult parsed = ShownJsonParsed(shown);
     EXPECT_EQ(parsed.errors, "");
     EXPECT_EQ(parsed.output,
         "3 AO13.TXT AO13.TXT 65 'AO-13 Bahndaten\\nKepler ?[2J?]0;owned? änderung\\n'\n"
