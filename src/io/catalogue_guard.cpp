@@ -56,22 +56,21 @@ void RefuseDisketteAsCatalogue(const PathText& catalogue_path, const PathText& s
     struct stat status;
     if (!catalogue.valid() || stat(catalogue.bytes, &status) != 0)
         return; // nothing there yet, or the opening says what is wrong
-    const char* reason = nullptr;
+    // Only a medium is refused: a block device, or a file that holds a FAT
+    // file system. The same file as /S matters only where /S reads it as a
+    // medium; a text file that is no diskette has nothing to read, as on
+    // DOS, and may take the closing line like any catalogue.
+    const bool block_device = S_ISBLK(status.st_mode);
+    if (!block_device && !(S_ISREG(status.st_mode) && HoldsFatMedium(catalogue.bytes, status)))
+        return;
     HostPath source = TranslateDosPath(source_path);
     struct stat medium;
-    // The same file as /S matters only where /S reads it as a medium; a
-    // text file that is no diskette has nothing to read, as on DOS, and may
-    // take the closing line like any catalogue.
     const bool same_file = source.valid() && SourceMediumStatus(source, medium) && medium.st_dev == status.st_dev &&
         medium.st_ino == status.st_ino;
-    if (same_file && (S_ISBLK(status.st_mode) || HoldsFatMedium(catalogue.bytes, status)))
-        reason = "it is the diskette being read (/S), not a text file; nothing written";
-    else if (S_ISBLK(status.st_mode))
-        reason = "it is a block device (a drive), not a text file; nothing written";
-    else if (S_ISREG(status.st_mode) && HoldsFatMedium(catalogue.bytes, status))
-        reason = "it holds a FAT file system (a diskette image), not a text file; nothing written";
-    if (reason != nullptr)
-        SetErrorCode(CodeAccessDenied, OperationOpen, 0, "catalogue", catalogue.bytes, reason);
+    const char* reason = same_file ? "it is the diskette being read (/S), not a text file; nothing written"
+        : block_device             ? "it is a block device (a drive), not a text file; nothing written"
+                                   : "it holds a FAT file system (a diskette image), not a text file; nothing written";
+    SetErrorCode(CodeAccessDenied, OperationOpen, 0, "catalogue", catalogue.bytes, reason);
 }
 
 } // namespace mirvel
