@@ -370,13 +370,13 @@ TEST_F(FindCataloguesTest, OneThatFailsHalfWayGivesNothingToTheDisksOrTheGroups)
     while (big.size() < 300 * 1024)
         big += Mail("0007", "X.TXT", "QQ7MN", "07.08.93", "Anderes") + "----- Sa 07.08.93 -----\r\n";
     WriteBytes(directory / "gross.txt", big);
-    auto failing = [&](const std::vector<std::string>& arguments) {
+    // failing_read: the read by offset that fails, those before it the
+    // reads of the text's end and of the blocks before the one that fails.
+    auto failing = [&](const std::vector<std::string>& arguments, int failing_read) {
         ProcessOptions options;
-        // The reads of the text's end, the first pass's two blocks and the
-        // shown pass's first block succeed.
         options.arguments = {"/usr/bin/strace", "-o", "/dev/null", "-P", "gross.txt", "-e", "trace=mmap,pread64", "-e",
-            "inject=mmap:error=ENODEV", "-e", "inject=pread64:error=EIO:when=5", MIRVEL_FIND_EXECUTABLE, "-c",
-            "otto.txt", "-c", "gross.txt", "-c", AnnaName};
+            "inject=mmap:error=ENODEV", "-e", "inject=pread64:error=EIO:when=" + std::to_string(failing_read),
+            MIRVEL_FIND_EXECUTABLE, "-c", "otto.txt", "-c", "gross.txt", "-c", AnnaName};
         options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
         options.working_directory = directory.path.string();
         // The leak checker cannot work under strace.
@@ -399,13 +399,17 @@ TEST_F(FindCataloguesTest, OneThatFailsHalfWayGivesNothingToTheDisksOrTheGroups)
             "Bahndaten,1993-08-06,1\r\n"},
     };
     for (const auto& c : cases) {
-        ProcessResult shown = failing(c.arguments);
+        // The text's end, the first pass's two blocks and the shown pass's
+        // first block are read.
+        ProcessResult shown = failing(c.arguments, 5);
         EXPECT_EQ(shown.exit_status, 2) << c.arguments[0] << ": " << shown.errors;
         EXPECT_EQ(shown.output, c.output) << c.arguments[0];
         EXPECT_NE(shown.errors.find("mirvel-find: gross.txt: Input/output error\n"), std::string::npos) << shown.errors;
     }
     // Entries already shown stay shown; the catalogues after it answer.
-    ProcessResult entries = failing({"--format", "csv", "--kind", "cluster"});
+    // Their run dates are all the runs give them: the file is read once,
+    // its end and then its first block.
+    ProcessResult entries = failing({"--format", "csv", "--kind", "cluster"}, 3);
     EXPECT_EQ(entries.exit_status, 2);
     EXPECT_TRUE(entries.output.starts_with("catalogue,disk,")) << entries.output;
     EXPECT_NE(entries.output.find("\r\ngross.txt,1,CLUSTER.TXT,"), std::string::npos);

@@ -98,8 +98,8 @@ TEST(FindChangedCatalogue, RewrittenBetweenThePassesAnswersOrStopsWithAMessage)
         {"--latest", "--count", "xyz"},
         {"--disks"},
         {"--disks", "--format", "jsonl", "xyz"},
-        {"--format", "jsonl"},
-        {"--format", "csv", "abc"},
+        {"--latest", "--format", "jsonl"},
+        {"--latest", "--format", "csv", "abc"},
         {"--latest", "--format", "tsv"},
         {"--duplicates", "--format", "csv"},
     };
@@ -131,11 +131,14 @@ TEST(FindChangedCatalogue, RewrittenBetweenThePassesAnswersOrStopsWithAMessage)
     }
 }
 
-// What a query rewritten between its passes gives, the rewrite made as
-// at_open says: at the second pass, or when --duplicates opens the
-// catalogue again to read its lines back.
+// When the rewrite comes: at the second pass, when --duplicates opens the
+// catalogue again to read its lines back, or when a one-pass query first
+// reads a run ahead (the reading after its first mapping).
+enum class RewriteMoment { SecondPass, SecondOpen, ReadAhead };
+
+// What a query rewritten at moment gives.
 ProcessResult RewrittenQuery(const TemporaryDirectory& directory, const std::string& before, const std::string& after,
-    const std::vector<std::string>& query, bool at_open = false)
+    const std::vector<std::string>& query, RewriteMoment moment = RewriteMoment::SecondPass)
 {
     const std::string catalogue = directory / "afu.txt", replacement = directory / "other.txt",
                       done = directory / "rewritten";
@@ -147,8 +150,10 @@ ProcessResult RewrittenQuery(const TemporaryDirectory& directory, const std::str
     std::vector<std::string> environment = {"LD_PRELOAD=" MIRVEL_REWRITE_BETWEEN_PASSES,
         "MIRVEL_TEST_REWRITE_FILE=" + catalogue, "MIRVEL_TEST_REWRITE_WITH=" + replacement,
         "MIRVEL_TEST_REWRITE_DONE=" + done};
-    if (at_open)
+    if (moment == RewriteMoment::SecondOpen)
         environment.push_back("MIRVEL_TEST_REWRITE_AT_OPEN=1");
+    if (moment == RewriteMoment::ReadAhead)
+        environment.push_back("MIRVEL_TEST_REWRITE_AT_READ=3");
     ProcessResult result = RunMirvelFind(arguments, "", environment);
     EXPECT_TRUE(Exists(done)) << query.front() << ": the catalogue was not rewritten";
     return result;
@@ -175,7 +180,7 @@ TEST(FindChangedCatalogue, FoundShorterOrOtherOnTheSecondPassEveryQueryStopsWith
     const std::vector<std::vector<std::string>> queries = {
         {"--latest", "--count", "xyz"},
         {"--disks"},
-        {"--format", "jsonl"},
+        {"--latest", "--format", "jsonl"},
         {"--duplicates", "--format", "csv"},
         {"--latest", "--format", "tsv"},
     };
@@ -186,10 +191,57 @@ TEST(FindChangedCatalogue, FoundShorterOrOtherOnTheSecondPassEveryQueryStopsWith
             std::string context = std::string(rewrite.name) + ": " + query.front() + " " + query.back();
             EXPECT_EQ(result.exit_status, 2) << context;
             // Cut short while a window of it is mapped, or found so after.
-            const std::string name = "mirvel-find: " + (directory / "afu.txt");
+            const std::string name = std::string("mirvel-find: ") + (directory / "afu.txt");
             EXPECT_TRUE(result.errors == name + ": changed while it was read\n" ||
                 result.errors == name + ": cut short while it was read\n")
                 << context << ": " << result.errors;
+        }
+    }
+}
+
+// Run dates alone are read in one pass, a run too long to wait for read
+// ahead: a catalogue rewritten then gives an answer from what was read,
+// and one cut short stops with status 2, never with the dates of a run
+// whose end was not read.
+TEST(FindChangedCatalogue, RewrittenWhileOnePassReadsARunAheadAnswersOrStopsWithAMessage)
+{
+    if (sizeof(long) < 8)
+        GTEST_SKIP() << "reads by offset are hooked on 64-bit targets only";
+    TemporaryDirectory directory;
+    const std::string before = OneLongRun(100'000);
+    const struct {
+        const char* name;
+        std::string after;
+        bool cut;
+    } rewrites[] = {
+        {"as many runs as entries, the same size", RunsOfOneEntry(100'000, before.size()), false},
+        {"NUL bytes, the same size", std::string(before.size(), '\0'), false},
+        {"cut to a third", before.substr(0, before.size() / 3), true},
+        {"empty", "", true},
+    };
+    const std::string name = std::string("mirvel-find: ") + (directory / "afu.txt");
+    for (const auto& rewrite : rewrites) {
+        for (const std::vector<std::string>& query :
+            {std::vector<std::string> {"--format", "jsonl"}, {"--format", "csv", "xyz"}}) {
+            ProcessResult result = RewrittenQuery(directory, before, rewrite.after, query, RewriteMoment::ReadAhead);
+            const std::string context = std::string(rewrite.name) + ": " + query.back();
+            EXPECT_EQ(result.signal, 0) << context;
+            std::istringstream errors(result.errors);
+            for (std::string line; std::getline(errors, line);)
+                EXPECT_TRUE(line.starts_with("mirvel-find: ")) << context << ": " << line;
+            if (rewrite.cut) {
+                EXPECT_EQ(result.exit_status, 2) << context;
+                EXPECT_TRUE(result.errors == name + ": changed while it was read\n" ||
+                    result.errors == name + ": cut short while it was read\n")
+                    << context << ": " << result.errors;
+                // The run read ahead had no end: no entry of it was shown.
+                EXPECT_EQ(result.output.find("run_date\":\"\""), std::string::npos) << context;
+                EXPECT_EQ(result.output.find(",,1\r\n"), std::string::npos) << context;
+            } else {
+                EXPECT_TRUE(result.exit_status >= 0 && result.exit_status <= 2) << context;
+                if (result.exit_status == 2)
+                    EXPECT_FALSE(result.errors.empty()) << context;
+            }
         }
     }
 }
@@ -221,18 +273,20 @@ TEST(FindChangedCatalogue, DuplicatesReadingBackALineWhoseKeyChangedStopWithStat
         {"cut short", before.substr(0, before.size() - 100)},
         {"NUL bytes, the same size", std::string(before.size(), '\0')},
     };
+    const std::string changed =
+        std::string("mirvel-find: ") + (directory / "afu.txt") + ": changed while it was read\n";
     for (const auto& rewrite : rewrites) {
         for (const std::vector<std::string>& query :
             {std::vector<std::string> {"--duplicates", "--count"}, {"--duplicates", "--format", "jsonl"}}) {
-            ProcessResult result = RewrittenQuery(directory, before, rewrite.after, query, true);
+            ProcessResult result = RewrittenQuery(directory, before, rewrite.after, query, RewriteMoment::SecondOpen);
             EXPECT_EQ(result.exit_status, 2) << rewrite.name;
-            EXPECT_EQ(result.errors, "mirvel-find: " + (directory / "afu.txt") + ": changed while it was read\n")
-                << rewrite.name;
+            EXPECT_EQ(result.errors, changed) << rewrite.name;
             EXPECT_EQ(result.output, "") << rewrite.name;
         }
     }
     // Unchanged, every entry stands in a group of two.
-    ProcessResult unchanged = RewrittenQuery(directory, before, before, {"--duplicates", "--count"}, true);
+    ProcessResult unchanged =
+        RewrittenQuery(directory, before, before, {"--duplicates", "--count"}, RewriteMoment::SecondOpen);
     EXPECT_EQ(unchanged.exit_status, 0) << unchanged.errors;
     EXPECT_EQ(unchanged.output, "4000\n");
 }

@@ -10,7 +10,10 @@
 // it waits for the first reading of its text once it was measured: its
 // first mapping, or its second read by offset (the first reads its last
 // bytes, to learn where the text ends); reads by offset of other threads
-// wait until the rewrite is done (64-bit targets only, as for open).
+// wait until the rewrite is done (64-bit targets only, as for open). A
+// number there waits for that reading instead, counted the same way: 3 is
+// the one after the first mapping, where a run is read ahead.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -100,8 +103,9 @@ void RewriteAtRead(int fd)
     const char* with = getenv("MIRVEL_TEST_REWRITE_WITH");
     if (rewriting || path == nullptr || with == nullptr || !IsCatalogue(fd, path))
         return;
+    const int rewritten_at = std::max(2, std::atoi(getenv("MIRVEL_TEST_REWRITE_AT_READ")));
     std::lock_guard lock(read_mutex);
-    if (++reads == 2)
+    if (++reads == rewritten_at)
         Rewrite(path, with);
 }
 

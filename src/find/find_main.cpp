@@ -54,7 +54,8 @@ EntryPasses PassesOf(const FindSettings& settings)
     return {.query = settings.query,
         .learns_runs = settings.latest || settings.mode != FindMode::Entries || run_dates,
         .only_latest_runs = settings.latest || settings.mode == FindMode::Disks,
-        .run_dates = run_dates};
+        .run_dates = run_dates,
+        .dates_alone = run_dates && !settings.latest && settings.mode == FindMode::Entries};
 }
 
 // What reading the catalogues tells beside the answer.
@@ -117,7 +118,8 @@ std::size_t ReadCatalogues(
                 continue;
             }
             std::optional<CatalogueRuns> runs;
-            if (passes.learns_runs)
+            // What can be read twice needs no first pass for run dates alone.
+            if (passes.learns_runs && !(passes.dates_alone && reader.regular))
                 runs = LearnRuns(reader, passes.only_latest_runs);
             const CatalogueRuns* known_runs = runs ? &*runs : nullptr;
             const std::size_t shown_before = SinkShownSoFar(sink);

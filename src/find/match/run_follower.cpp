@@ -47,6 +47,10 @@ void ReadNextBlock(RunDates& dates)
     ScanBlock(dates.scanner, block, [&](const ScannedLine& line) { ReadAhead(dates, line); });
     dates.at = block.next;
     if (block.end == BlockEnd::TextEnd) {
+        // A file that ends before where it was measured to end was cut
+        // short since: its runs' dates are not this text's.
+        if (dates.reader->regular && block.next < dates.reader->end)
+            StopChangedCatalogue(*dates.reader);
         // An unfinished run has no date.
         if (dates.open)
             EndRun(dates, {});

@@ -356,6 +356,11 @@ void KeepLine(CatalogueReader& reader, std::string_view line)
 
 std::uint64_t TextStart(const CatalogueReader& reader) { return reader.regular ? reader.start : 0; }
 
+void StopChangedCatalogue(const CatalogueReader& reader)
+{
+    StopFind(fmt::format("{}: changed while it was read", reader.name));
+}
+
 TextBlock LinesAt(CatalogueReader& reader, std::uint64_t offset, std::size_t size, std::string& buffer)
 {
     if (!reader.regular) {

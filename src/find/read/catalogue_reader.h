@@ -53,6 +53,10 @@ struct CatalogueReader {
 // opened or read, or is a directory, stops the query with its path and why.
 CatalogueReader OpenCatalogueReader(const std::string& path, bool keep_lines);
 
+// Ends the query: the catalogue is no longer what an earlier reading of it
+// found, cut short or rewritten.
+[[noreturn]] void StopChangedCatalogue(const CatalogueReader& reader);
+
 // Hands the text from its start in blocks that end at a line end: a mapped
 // window up to its last LF, a stream's read with its last line begun
 // rolled into the next; the last block is the text's end, and a line

@@ -26,11 +26,6 @@ void LearnParts(CatalogueReader& reader, CatalogueRuns& runs)
 
 } // namespace
 
-void StopChangedCatalogue(const CatalogueReader& reader)
-{
-    StopFind(fmt::format("{}: changed while it was read", reader.name));
-}
-
 bool ScanCatalogueVisiting(
     CatalogueReader& reader, std::string_view literal, ScannedLines lines, const LineVisitor& visit)
 {
