@@ -138,12 +138,13 @@ TEST_F(DamagedImageTest, EachDamageStopsTheRunWithItsCodeAndWholeLines)
         {"MAIL past the end of the disk", [&](std::string& b) { SetWord(b, mail_entry + 26, 0xF00); }, true, at_search,
             OldCatalogue, "MAIL: its cluster chain starts outside the disk"},
     };
+    // MAIL typed in small letters: the line names it as the disk does.
     for (const auto& c : cases) {
         std::string damaged = sound;
         c.damage(damaged);
         WriteBytes(image, damaged);
         WriteBytes(catalogue, OldCatalogue);
-        ProcessResult result = RunOnImage(c.into_mail ? image + "\\MAIL" : image, {}, true);
+        ProcessResult result = RunOnImage(c.into_mail ? image + "\\mail" : image, {}, true);
         EXPECT_FALSE(result.timed_out) << c.name;
         EXPECT_EQ(result.exit_status, 162) << c.name;
         EXPECT_EQ(result.output, Prompt + c.output) << c.name;

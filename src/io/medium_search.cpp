@@ -1,5 +1,6 @@
 #include "io/medium_search.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,6 +13,8 @@
 
 #include "io/host_errors.h"
 #include "io/stop_signals.h"
+#include "text/cp437.h"
+#include "text/cp437_file_names.h"
 
 namespace mirvel {
 
@@ -47,11 +50,42 @@ std::size_t MediumPartLength(const char* path, bool& block_device)
     return 0;
 }
 
-// The directory being listed, as a message shows it.
-std::string_view DirectoryShown(const MediumListing& listing)
+// A directory typed inside the medium, as a message shows it: each part
+// upper-cased the way it was matched with the names on the disk, in the
+// characters it was typed in, and followed by one slash; empty parts are
+// left out.
+void AppendAsDosNamesIt(Text& shown, std::string_view typed)
 {
-    std::string_view inside = listing.inside.view();
-    return inside.empty() ? inside : inside.substr(0, inside.size() - 1);
+    while (!typed.empty()) {
+        std::size_t length = std::min(typed.find('/'), typed.size());
+        std::string_view part = typed.substr(0, length);
+        typed.remove_prefix(std::min(length + 1, typed.size()));
+        if (part.empty())
+            continue;
+        const bool utf8 = IsUtf8(part);
+        while (!part.empty()) {
+            Utf8Character character = utf8 ? DecodeUtf8(part) : Utf8Character {Utf8Status::Valid, 0, 1};
+            int byte = utf8 ? Cp437ByteOf(character.code_point) : static_cast<unsigned char>(part[0]);
+            if (byte < 0) {
+                shown.append(part.substr(0, character.length));
+            } else {
+                const char upper = static_cast<char>(Cp437FileNameUpper(static_cast<unsigned char>(byte)));
+                if (utf8 && static_cast<unsigned char>(upper) >= 0x80)
+                    shown.append(Cp437ByteAsUtf8(static_cast<unsigned char>(upper)));
+                else
+                    shown.append(std::string_view(&upper, 1));
+            }
+            part.remove_prefix(character.length);
+        }
+        shown.append("/");
+    }
+}
+
+// A directory as a message shows it, without its last slash.
+std::string_view DirectoryShown(const Text& directory)
+{
+    std::string_view shown = directory.view();
+    return shown.empty() ? shown : shown.substr(0, shown.size() - 1);
 }
 
 // A device the user may not read: code 5, and the line says which group
@@ -153,16 +187,8 @@ MediumSearchStart StartMediumSearch(
     while (*inside == '/')
         ++inside;
     // The directory inside, as the names of its files are shown in a
-    // message: its parts, each followed by one slash.
-    for (const char* part = inside; *part != '\0';) {
-        std::size_t length = std::strcspn(part, "/");
-        if (length > 0) {
-            listing.inside.append(std::string_view(part, length));
-            listing.inside.append("/");
-        }
-        part += length;
-        part += std::strspn(part, "/");
-    }
+    // message.
+    AppendAsDosNamesIt(listing.inside, inside);
     std::uint32_t first_cluster = 0;
     DirectoryLookup lookup = FindFatDirectory(listing.medium, inside, first_cluster, failure);
     if (lookup == DirectoryLookup::NotFound) {
@@ -171,12 +197,14 @@ MediumSearchStart StartMediumSearch(
         return MediumSearchStart::NotThere;
     }
     if (lookup == DirectoryLookup::Failed) {
-        FailOnMedium(listing, OperationFindFirst, failure, failure.where);
+        Text where;
+        AppendAsDosNamesIt(where, failure.where);
+        FailOnMedium(listing, OperationFindFirst, failure, DirectoryShown(where));
         CloseMedium(listing);
         return MediumSearchStart::Failed;
     }
     if (!OpenFatDirectory(listing.medium, listing.directory, first_cluster, failure)) {
-        FailOnMedium(listing, OperationFindFirst, failure, DirectoryShown(listing));
+        FailOnMedium(listing, OperationFindFirst, failure, DirectoryShown(listing.inside));
         CloseMedium(listing);
         return MediumSearchStart::Failed;
     }
@@ -193,7 +221,7 @@ bool NextOnMedium(MediumListing& listing, FatDirectoryEntry& entry, FailedOperat
     // A chain's damage is the subdirectory's; a failed read is the medium's.
     bool chain = failure.fault != FatFault::HostError && failure.fault != FatFault::CutShort;
     if (failure.failed())
-        FailOnMedium(listing, operation, failure, chain ? DirectoryShown(listing) : std::string_view());
+        FailOnMedium(listing, operation, failure, chain ? DirectoryShown(listing.inside) : std::string_view());
     return false;
 }
 
