@@ -32,6 +32,25 @@ TEST_F(FaultTest, ABreakAtThePromptLeavesTheCatalogueUntouched)
     EXPECT_EQ(Catalogue(), OldCatalogue);
 }
 
+// A break that comes after the program last looked for one and just before
+// it waits for the keyboard ends the wait: it is not left until a key comes.
+TEST_F(FaultTest, ABreakJustAsTheKeyboardIsReadIsServedAtOnce)
+{
+    if (sizeof(long) < 8)
+        GTEST_SKIP() << "the keyboard's calls are hooked on 64-bit targets only";
+    WriteBytes(catalogue, OldCatalogue);
+    ProcessOptions options;
+    // The keyboard stays open and gives nothing.
+    options.interrupt_when = [](const std::string&) { return false; };
+    options.environment = {"LD_PRELOAD=" MIRVEL_PINNED_CLOCK " " MIRVEL_BREAK_AT_KEYBOARD_READ};
+    options.timeout_ms = 10'000;
+    ProcessResult result = RunWithOptions(options);
+    EXPECT_FALSE(result.timed_out) << "the break waited for a key";
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_EQ(result.output, "\nNummer der Diskette ?  ^C\n");
+    EXPECT_EQ(Catalogue(), OldCatalogue);
+}
+
 TEST_F(FaultTest, ABreakIgnoredAtTheStartStaysIgnored)
 {
     WriteBytes(catalogue, OldCatalogue);

@@ -77,13 +77,21 @@ protected:
         return true;
     }
 
+    // Its exit status once the terminal closes; a program still running
+    // then is killed, a failure of its own rather than a test that hangs.
     int Finish()
     {
         WaitFor("\x01never\x01"); // drain until the terminal closes
         int status = 0;
-        waitpid(child, &status, 0);
+        pid_t ended = 0;
+        for (int tries = 0; tries < 50 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++tries)
+            usleep(100'000);
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
         close(master);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return ended != 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     void Type(const std::string& keys)

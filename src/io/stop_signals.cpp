@@ -1,6 +1,8 @@
 #include "io/stop_signals.h"
 
 #include <csignal>
+#include <poll.h>
+#include <pthread.h>
 
 #include "io/pending_error.h"
 
@@ -29,7 +31,30 @@ void Record(int signal_number, void (*handler)(int))
     sigaction(signal_number, &record, nullptr);
 }
 
+// The signals that stop a run, as a set.
+sigset_t StopSignals()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT})
+        sigaddset(&stops, signal_number);
+    return stops;
+}
+
 } // namespace
+
+void WaitForInputOrStop(int handle)
+{
+    const sigset_t stops = StopSignals();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+    if (InterruptionCode() == 0) {
+        // The mask of before is restored for the wait alone, atomically.
+        pollfd readable = {handle, POLLIN, 0};
+        ppoll(&readable, 1, nullptr, &before);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 void InstallSignalHandlers()
 {

@@ -3,7 +3,6 @@
 // character set is judged; and single bytes for the keyboard.
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <unistd.h>
 
 #include "io/source_file.h"
@@ -22,14 +21,6 @@ namespace {
 // never does that, but a caller's slip must not pass unnoticed.
 constexpr std::uint16_t CodeFileNotOpenForInput = 104;
 
-// Waits until a handle in non-blocking mode has something to read; a
-// signal ends the wait, and the read that follows serves it.
-void WaitUntilReadable(int handle)
-{
-    pollfd readable = {handle, POLLIN, 0};
-    poll(&readable, 1, -1);
-}
-
 // Reads more into the buffer after the bytes it holds; false at the end of
 // the file or on a failure.
 bool ReadMore(TextFile& file)
@@ -44,6 +35,15 @@ bool ReadMore(TextFile& file)
             file.at_end = true;
             return false;
         }
+        // The keyboard may wait for ever: a break that comes just before the
+        // read must end the wait, not the next key.
+        if (file.is_console) {
+            WaitForInputOrStop(file.handle);
+            if (Interrupted(OperationRead)) {
+                file.at_end = true;
+                return false;
+            }
+        }
         count = file.source != nullptr ? mirvel::ReadSourceFile(file, file.buffer + file.end, wanted)
                                        : read(file.handle, file.buffer + file.end, wanted);
         if (count >= 0)
@@ -53,8 +53,10 @@ bool ReadMore(TextFile& file)
             file.at_end = true;
             return false;
         }
+        // A handle in non-blocking mode: the wait ends with its input or a
+        // stop, and the loop serves the stop.
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            WaitUntilReadable(file.handle);
+            WaitForInputOrStop(file.handle);
             continue;
         }
         if (errno == EINTR && InterruptionCode() == 0)
