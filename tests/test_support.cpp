@@ -158,11 +158,13 @@ ProcessResult RunProgram(const ProcessOptions& options)
     // The sanitizer runtime must tolerate a preload (the pinned clock).
     std::vector<std::string> environment = {
         "PATH=/usr/bin:/bin", "TZ=UTC", "LANG=C", "ASAN_OPTIONS=verify_asan_link_order=0"};
-    // A later variable replaces an earlier one of the same name.
+    // A later variable replaces an earlier one of the same name, as the
+    // program sees it (through the emulator, a preload is the emulator's).
     for (const auto& variable : options.environment) {
-        std::string name = variable.substr(0, variable.find('=') + 1);
+        std::string seen = VariableForEmulator(variable);
+        std::string name = seen.substr(0, seen.find('=') + 1);
         std::erase_if(environment, [&](const std::string& old) { return old.rfind(name, 0) == 0; });
-        environment.push_back(VariableForEmulator(variable));
+        environment.push_back(seen);
     }
     const std::vector<std::string> arguments = ThroughEmulator(options.arguments);
     std::vector<char*> argv, envp;

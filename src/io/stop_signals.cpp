@@ -1,5 +1,6 @@
 #include "io/stop_signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <pthread.h>
@@ -46,14 +47,21 @@ sigset_t StopSignals()
 void WaitForInputOrStop(int handle)
 {
     const sigset_t stops = StopSignals();
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &stops, &before);
-    if (InterruptionCode() == 0) {
-        // The mask of before is restored for the wait alone, atomically.
-        pollfd readable = {handle, POLLIN, 0};
-        ppoll(&readable, 1, nullptr, &before);
+    for (;;) {
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, &stops, &before);
+        int ready = 0;
+        if (InterruptionCode() == 0) {
+            // The mask of before stands for the wait alone, atomically.
+            pollfd readable = {handle, POLLIN, 0};
+            ready = ppoll(&readable, 1, nullptr, &before);
+        }
+        const int error = errno;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        // Another signal that ended the wait is waited past.
+        if (ready > 0 || InterruptionCode() != 0 || (ready < 0 && error != EINTR))
+            return;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void InstallSignalHandlers()

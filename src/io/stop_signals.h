@@ -27,11 +27,11 @@ inline volatile std::sig_atomic_t break_requested = 0;
 inline volatile std::sig_atomic_t stop_signal = 0;
 } // namespace stop_signal_state
 
-// Waits until handle has something to read (or has ended), or until a stop
-// signal is recorded. The stop signals stay blocked from the look at what
-// was recorded until the wait begins, so one that comes just before the
-// wait ends it at once: a Ctrl-C typed as the prompt is shown is never left
-// waiting for the next key.
+// Waits until handle has something to read (or has ended, or failed), or
+// until a stop signal is recorded. The stop signals stay blocked from the
+// look at what was recorded until the wait begins, so one that comes just
+// before the wait ends it at once: a Ctrl-C typed as the prompt is shown is
+// never left waiting for the next key.
 void WaitForInputOrStop(int handle);
 
 // The pending code a recorded signal stands for (CodeBreak, or
