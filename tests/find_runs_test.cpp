@@ -5,6 +5,7 @@
 // one started while a query's output waits in a full pipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "run_fixture.h"
@@ -203,6 +205,136 @@ TEST(FindRuns, RunDatesReadOnceFromAFileAreThoseOfTwoPassesOverAPipe)
             EXPECT_FALSE(read_once.output.empty()) << context;
             EXPECT_TRUE(read_once.output == read_twice.output) << context;
         }
+    }
+}
+
+// A file is mapped 2 MiB at a time, each window handed up to its last LF.
+constexpr std::size_t MappedWindow = std::size_t {2} << 20;
+
+std::string Entries(int disk, int from, int count, const std::string& subject = "text")
+{
+    std::string text;
+    for (int i = from; i < from + count; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "M%d.TXT", i);
+        text += Mail(disk, name, i % 700 == 0 ? subject + " rare" : subject);
+    }
+    return text;
+}
+
+// A run at each window's end, its lines placed so that the window ends
+// just where its entries wait in a way of their own: the 1,024th waiting
+// entry the last of a window, a closing line, a stopped run's new first
+// entry or a re-scan's first line the first of the next, long lines in a
+// waiting run, five-digit disks. Lines that are no entries fill up to
+// each window's end; they end no run, so each run ends before it.
+const std::string& RunsAtWindowEnds()
+{
+    static const std::string text = [] {
+        std::string made = Entries(40, 0, 1024) + Closing("09.08.93") + Entries(41, 0, 1025) + Closing("10.08.93");
+        std::size_t window = 0;
+        // before ends the window; what follows begins the next.
+        auto ending_a_window = [&](const std::string& before, const std::string& after) {
+            const std::size_t end = ++window * MappedWindow;
+            while (made.size() + before.size() < end) {
+                std::size_t line = std::min<std::size_t>(end - made.size() - before.size(), 60'000);
+                made += std::string(line - 1, 'x') + "\n";
+            }
+            made += before + after;
+        };
+        ending_a_window(Entries(1, 0, 1024), Closing("01.08.93"));
+        ending_a_window(Entries(2, 0, 1024), Entries(2, 1024, 1) + Closing("02.08.93"));
+        ending_a_window(Entries(3, 0, 1023), Closing("03.08.93"));
+        ending_a_window(Entries(4, 0, 1025), Closing("04.08.93"));
+        ending_a_window(Entries(5, 0, 5), Entries(6, 0, 3) + Closing("05.08.93"));
+        ending_a_window(Entries(7, 0, 4), Entries(7, 0, 3) + Closing("06.08.93"));
+        ending_a_window(
+            Entries(8, 0, 3) + std::string(70'000, 'y') + "\r\n" + Entries(8, 3, 2) + std::string(150'000, 'z'),
+            std::string(150'000, 'z') + "\r\n" + Entries(8, 5, 2) + Closing("07.08.93"));
+        ending_a_window(Entries(12345, 0, 3),
+            Entries(12345, 3, 2) + Closing("31.02.93") + Entries(65535, 0, 2) + "----- Fr 08.08.93 -----\r\r\n" +
+                Entries(9, 0, 2));
+        made.resize(made.size() - 2); // the last line without its line end
+        return made;
+    }();
+    return text;
+}
+
+// The answer of query (its -c - the pipe) with piped_file piped in: two
+// passes, the runs learnt first. Standard input is named as named.
+ProcessResult PipedAnswer(
+    const std::string& piped_file, const std::vector<std::string>& query, const std::string& named)
+{
+    ProcessOptions options;
+    options.arguments = {"/bin/sh", "-c", "cat \"$0\" | \"$@\"", piped_file, MIRVEL_FIND_EXECUTABLE};
+    options.arguments.insert(options.arguments.end(), query.begin(), query.end());
+    ProcessResult answer = RunProgram(options);
+    for (auto [shown, name] : {std::pair {&answer.output, "(standard input)"}, {&answer.errors, "standard input"}}) {
+        for (std::size_t at = 0; (at = shown->find(name, at)) != std::string::npos; at += named.size())
+            shown->replace(at, std::strlen(name), named);
+    }
+    return answer;
+}
+
+void ExpectSameAnswer(const ProcessResult& read_once, const ProcessResult& read_twice, const std::string& context)
+{
+    EXPECT_EQ(read_once.exit_status, 0) << context << ": " << read_once.errors;
+    EXPECT_EQ(read_once.exit_status, read_twice.exit_status) << context;
+    EXPECT_EQ(read_once.errors, read_twice.errors) << context;
+    EXPECT_FALSE(read_once.output.empty()) << context;
+    EXPECT_TRUE(read_once.output == read_twice.output) << context;
+}
+
+const std::vector<std::vector<std::string>> RunDateQueries = {
+    {"--format", "jsonl"},
+    {"--format", "csv", "rare"},
+    {"--format", "tsv", "--kind", "mail", "--name", "M1*"},
+};
+
+// Read once from a file however its windows end, or by reads where it
+// cannot be mapped, or from a standard input that is the file at an
+// offset, or beside another catalogue: the answer of two passes over a
+// pipe.
+TEST(FindRuns, RunDatesReadOnceAtEveryWindowsEndAreThoseOfTwoPassesOverAPipe)
+{
+    TemporaryDirectory directory;
+    const std::string catalogue = directory / "afu.txt";
+    const std::string& text = RunsAtWindowEnds();
+    WriteBytes(catalogue, text);
+    const std::string other = directory / "other.txt";
+    WriteBytes(other, Entries(1, 0, 3) + Closing("11.08.93") + Entries(1, 0, 2));
+    // From the middle of a line in the third window on.
+    const std::size_t offset = 2 * MappedWindow + 12'345;
+    const std::string rest = directory / "rest.txt";
+    WriteBytes(rest, text.substr(offset));
+    const bool unmappable = Exists("/usr/bin/strace") && EmulatorHides("strace's fault injection").empty();
+    for (const auto& query : RunDateQueries) {
+        std::vector<std::string> arguments = {"-c", catalogue};
+        arguments.insert(arguments.end(), query.begin(), query.end());
+        std::vector<std::string> piped = {"-c", "-"};
+        piped.insert(piped.end(), query.begin(), query.end());
+        const ProcessResult read_twice = PipedAnswer(catalogue, piped, catalogue);
+        ExpectSameAnswer(Find(arguments), read_twice, "mapped: " + query.back());
+        if (unmappable) {
+            ProcessOptions options;
+            options.arguments = {"/usr/bin/strace", "-o", "/dev/null", "-P", catalogue, "-e", "trace=mmap", "-e",
+                "inject=mmap:error=ENODEV", MIRVEL_FIND_EXECUTABLE};
+            options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+            options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+            ExpectSameAnswer(RunProgram(options), read_twice, "not mapped: " + query.back());
+        }
+        ProcessOptions at_offset;
+        at_offset.arguments = {"/bin/sh", "-c",
+            "{ head -c " + std::to_string(offset) + " >/dev/null; \"$@\"; } < \"$0\"", catalogue,
+            MIRVEL_FIND_EXECUTABLE};
+        at_offset.arguments.insert(at_offset.arguments.end(), piped.begin(), piped.end());
+        ExpectSameAnswer(
+            RunProgram(at_offset), PipedAnswer(rest, piped, "standard input"), "at an offset: " + query.back());
+        std::vector<std::string> two = {"-c", catalogue, "-c", other};
+        two.insert(two.end(), query.begin(), query.end());
+        std::vector<std::string> two_piped = {"-c", "-", "-c", other};
+        two_piped.insert(two_piped.end(), query.begin(), query.end());
+        ExpectSameAnswer(Find(two), PipedAnswer(catalogue, two_piped, catalogue), "two catalogues: " + query.back());
     }
 }
 
