@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -262,12 +263,13 @@ const std::string& RunsAtWindowEnds()
 
 // The answer of query (its -c - the pipe) with piped_file piped in: two
 // passes, the runs learnt first. Standard input is named as named.
-ProcessResult PipedAnswer(
-    const std::string& piped_file, const std::vector<std::string>& query, const std::string& named)
+ProcessResult PipedAnswer(const std::string& piped_file, const std::vector<std::string>& query,
+    const std::string& named, const std::vector<std::string>& environment = {})
 {
     ProcessOptions options;
     options.arguments = {"/bin/sh", "-c", "cat \"$0\" | \"$@\"", piped_file, MIRVEL_FIND_EXECUTABLE};
     options.arguments.insert(options.arguments.end(), query.begin(), query.end());
+    options.environment = environment;
     ProcessResult answer = RunProgram(options);
     for (auto [shown, name] : {std::pair {&answer.output, "(standard input)"}, {&answer.errors, "standard input"}}) {
         for (std::size_t at = 0; (at = shown->find(name, at)) != std::string::npos; at += named.size())
@@ -336,6 +338,22 @@ TEST(FindRuns, RunDatesReadOnceAtEveryWindowsEndAreThoseOfTwoPassesOverAPipe)
         two_piped.insert(two_piped.end(), query.begin(), query.end());
         ExpectSameAnswer(Find(two), PipedAnswer(catalogue, two_piped, catalogue), "two catalogues: " + query.back());
     }
+    // The texts of a stopped run, of the run after it and of a re-scan,
+    // each over a window's end, shown after their entries.
+    for (const std::string disk : {"disk05", "disk06", "disk07"}) {
+        std::filesystem::create_directories(directory / disk);
+        for (int i = 0; i < 5; ++i)
+            WriteBytes(
+                directory / disk + "/M" + std::to_string(i) + ".TXT", disk + " text " + std::to_string(i) + "\r\n");
+    }
+    const std::vector<std::string> environment = {"LANG=C.UTF-8", "MIRVEL_DISK_PATH=" + directory / "disk%02d"};
+    const std::vector<std::string> show = {"--show", "--format", "jsonl", "--disk", "5-7"};
+    std::vector<std::string> arguments = {"-c", catalogue};
+    arguments.insert(arguments.end(), show.begin(), show.end());
+    std::vector<std::string> piped = {"-c", "-"};
+    piped.insert(piped.end(), show.begin(), show.end());
+    ExpectSameAnswer(
+        RunMirvelFind(arguments, "", environment), PipedAnswer(catalogue, piped, catalogue, environment), "--show");
 }
 
 TEST(FindRuns, AStandardInputAtAnOffsetIsReadFromThereOnEveryPass)
