@@ -139,76 +139,6 @@ TEST(FindRuns, EveryRunShowsWithoutLatestAndOnlyFinishedOnesHaveADate)
     EXPECT_EQ(TsvColumns(shown.output, {"name", "run_date", "line"}), "A.TXT  1\nB.TXT  2\nA.TXT 1993-08-05 3\n");
 }
 
-// Run dates alone need no first pass over a file: its entries wait for
-// their run's closing line, or where a run is too long to wait for or goes
-// on past what is mapped at once, the rest of it is read ahead. A pipe is
-// still read twice, its runs learnt first: the two must agree.
-TEST(FindRuns, RunDatesReadOnceFromAFileAreThoseOfTwoPassesOverAPipe)
-{
-    auto entries = [](int disk, int from, int count, const std::string& subject = "text") {
-        std::string text;
-        for (int i = from; i < from + count; ++i) {
-            char name[24];
-            std::snprintf(name, sizeof name, "M%d.TXT", i);
-            text += Mail(disk, name, i % 700 == 0 ? subject + " rare" : subject);
-        }
-        return text;
-    };
-    // Small runs of two disks by turns, each closed, to size bytes: one of
-    // them stands across the end of every window of the file.
-    auto small_runs = [&](std::size_t size) {
-        std::string text;
-        for (int run = 0; text.size() < size; ++run) {
-            char date[] = "01.08.93";
-            date[1] = static_cast<char>('1' + run % 9);
-            text += entries(20 + run % 2, run * 10, 7) + (run % 5 == 4 ? "" : Closing(date));
-        }
-        return text;
-    };
-    const struct {
-        const char* name;
-        std::string text;
-    } cases[] = {
-        {"a stopped run, its re-scan, a day that does not exist, an unfinished run",
-            entries(1, 0, 3) + entries(1, 0, 4) + Closing() + entries(2, 0, 2) + Closing("31.02.93") +
-                Closing("07.08.93") + entries(3, 0, 2) + "not an entry\r\n" + entries(3, 2, 2)},
-        {"a run longer than its entries may wait", entries(4, 0, 3000) + Closing("06.08.93") + entries(5, 0, 2)},
-        {"a long run stopped, then unfinished ones", entries(4, 0, 2500) + entries(6, 0, 1100) + entries(7, 0, 3)},
-        {"a run over the end of a window", entries(8, 0, 40'000) + Closing("08.08.93") + entries(9, 0, 5) + Closing()},
-        {"small runs over every window's end", small_runs(5 << 20)},
-        {"CR CR LF, a Ctrl-Z, no LF at the end",
-            entries(10, 0, 2) + "----- Fr 06.08.93 -----\r\r\n" + Mail(11, "LAST.TXT").substr(0, 70) + "\x1a"},
-    };
-    const std::vector<std::vector<std::string>> queries = {
-        {"--format", "jsonl"},
-        {"--format", "csv", "rare"},
-        {"--format", "tsv", "--kind", "mail", "--name", "M1*"},
-    };
-    TemporaryDirectory directory;
-    const std::string catalogue = directory / "afu.txt";
-    for (const auto& c : cases) {
-        WriteBytes(catalogue, c.text);
-        for (const auto& query : queries) {
-            std::vector<std::string> arguments = {"-c", catalogue};
-            arguments.insert(arguments.end(), query.begin(), query.end());
-            ProcessResult read_once = Find(arguments);
-            ProcessOptions piped;
-            piped.arguments = {"/bin/sh", "-c", "cat \"$0\" | \"$@\"", catalogue, MIRVEL_FIND_EXECUTABLE, "-c", "-"};
-            piped.arguments.insert(piped.arguments.end(), query.begin(), query.end());
-            ProcessResult read_twice = RunProgram(piped);
-            const std::string context = std::string(c.name) + ": " + query.back();
-            EXPECT_EQ(read_once.exit_status, 0) << context << ": " << read_once.errors;
-            std::string errors = read_twice.errors;
-            if (const std::size_t named = errors.find("standard input"); named != std::string::npos)
-                errors.replace(named, std::strlen("standard input"), catalogue);
-            EXPECT_EQ(read_once.errors, errors) << context;
-            EXPECT_EQ(read_once.exit_status, read_twice.exit_status) << context;
-            EXPECT_FALSE(read_once.output.empty()) << context;
-            EXPECT_TRUE(read_once.output == read_twice.output) << context;
-        }
-    }
-}
-
 // A file is mapped 2 MiB at a time, each window handed up to its last LF.
 constexpr std::size_t MappedWindow = std::size_t {2} << 20;
 
@@ -221,6 +151,84 @@ std::string Entries(int disk, int from, int count, const std::string& subject = 
         text += Mail(disk, name, i % 700 == 0 ? subject + " rare" : subject);
     }
     return text;
+}
+
+// The answer of query (its -c - the pipe) with piped_file piped in: two
+// passes, the runs learnt first. Standard input is named as named.
+ProcessResult PipedAnswer(const std::string& piped_file, const std::vector<std::string>& query,
+    const std::string& named, const std::vector<std::string>& environment = {})
+{
+    ProcessOptions options;
+    options.arguments = {"/bin/sh", "-c", "cat \"$0\" | \"$@\"", piped_file, MIRVEL_FIND_EXECUTABLE};
+    options.arguments.insert(options.arguments.end(), query.begin(), query.end());
+    options.environment = environment;
+    ProcessResult answer = RunProgram(options);
+    for (auto [shown, name] : {std::pair {&answer.output, "(standard input)"}, {&answer.errors, "standard input"}}) {
+        for (std::size_t at = 0; (at = shown->find(name, at)) != std::string::npos; at += named.size())
+            shown->replace(at, std::strlen(name), named);
+    }
+    return answer;
+}
+
+void ExpectSameAnswer(const ProcessResult& read_once, const ProcessResult& read_twice, const std::string& context)
+{
+    EXPECT_EQ(read_once.exit_status, 0) << context << ": " << read_once.errors;
+    EXPECT_EQ(read_once.exit_status, read_twice.exit_status) << context;
+    EXPECT_EQ(read_once.errors, read_twice.errors) << context;
+    EXPECT_FALSE(read_once.output.empty()) << context;
+    EXPECT_TRUE(read_once.output == read_twice.output) << context;
+}
+
+const std::vector<std::vector<std::string>> RunDateQueries = {
+    {"--format", "jsonl"},
+    {"--format", "csv", "rare"},
+    {"--format", "tsv", "--kind", "mail", "--name", "M1*"},
+};
+
+// Run dates alone need no first pass over a file: its entries wait for
+// their run's closing line, or where a run is too long to wait for or goes
+// on past what is mapped at once, the rest of it is read ahead. A pipe is
+// still read twice, its runs learnt first: the two must agree.
+TEST(FindRuns, RunDatesReadOnceFromAFileAreThoseOfTwoPassesOverAPipe)
+{
+    // Small runs of two disks by turns, each closed, to size bytes: one of
+    // them stands across the end of every window of the file.
+    auto small_runs = [&](std::size_t size) {
+        std::string text;
+        for (int run = 0; text.size() < size; ++run) {
+            char date[] = "01.08.93";
+            date[1] = static_cast<char>('1' + run % 9);
+            text += Entries(20 + run % 2, run * 10, 7) + (run % 5 == 4 ? "" : Closing(date));
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"a stopped run, its re-scan, a day that does not exist, an unfinished run",
+            Entries(1, 0, 3) + Entries(1, 0, 4) + Closing() + Entries(2, 0, 2) + Closing("31.02.93") +
+                Closing("07.08.93") + Entries(3, 0, 2) + "not an entry\r\n" + Entries(3, 2, 2)},
+        {"a run longer than its entries may wait", Entries(4, 0, 3000) + Closing("06.08.93") + Entries(5, 0, 2)},
+        {"a long run stopped, then unfinished ones", Entries(4, 0, 2500) + Entries(6, 0, 1100) + Entries(7, 0, 3)},
+        {"a run over the end of a window", Entries(8, 0, 40'000) + Closing("08.08.93") + Entries(9, 0, 5) + Closing()},
+        {"small runs over every window's end", small_runs(5 << 20)},
+        {"CR CR LF, a Ctrl-Z, no LF at the end",
+            Entries(10, 0, 2) + "----- Fr 06.08.93 -----\r\r\n" + Mail(11, "LAST.TXT").substr(0, 70) + "\x1a"},
+    };
+    TemporaryDirectory directory;
+    const std::string catalogue = directory / "afu.txt";
+    for (const auto& c : cases) {
+        WriteBytes(catalogue, c.text);
+        for (const auto& query : RunDateQueries) {
+            std::vector<std::string> arguments = {"-c", catalogue};
+            arguments.insert(arguments.end(), query.begin(), query.end());
+            std::vector<std::string> piped = {"-c", "-"};
+            piped.insert(piped.end(), query.begin(), query.end());
+            ExpectSameAnswer(
+                Find(arguments), PipedAnswer(catalogue, piped, catalogue), std::string(c.name) + ": " + query.back());
+        }
+    }
 }
 
 // A run at each window's end, its lines placed so that the window ends
@@ -260,38 +268,6 @@ const std::string& RunsAtWindowEnds()
     }();
     return text;
 }
-
-// The answer of query (its -c - the pipe) with piped_file piped in: two
-// passes, the runs learnt first. Standard input is named as named.
-ProcessResult PipedAnswer(const std::string& piped_file, const std::vector<std::string>& query,
-    const std::string& named, const std::vector<std::string>& environment = {})
-{
-    ProcessOptions options;
-    options.arguments = {"/bin/sh", "-c", "cat \"$0\" | \"$@\"", piped_file, MIRVEL_FIND_EXECUTABLE};
-    options.arguments.insert(options.arguments.end(), query.begin(), query.end());
-    options.environment = environment;
-    ProcessResult answer = RunProgram(options);
-    for (auto [shown, name] : {std::pair {&answer.output, "(standard input)"}, {&answer.errors, "standard input"}}) {
-        for (std::size_t at = 0; (at = shown->find(name, at)) != std::string::npos; at += named.size())
-            shown->replace(at, std::strlen(name), named);
-    }
-    return answer;
-}
-
-void ExpectSameAnswer(const ProcessResult& read_once, const ProcessResult& read_twice, const std::string& context)
-{
-    EXPECT_EQ(read_once.exit_status, 0) << context << ": " << read_once.errors;
-    EXPECT_EQ(read_once.exit_status, read_twice.exit_status) << context;
-    EXPECT_EQ(read_once.errors, read_twice.errors) << context;
-    EXPECT_FALSE(read_once.output.empty()) << context;
-    EXPECT_TRUE(read_once.output == read_twice.output) << context;
-}
-
-const std::vector<std::vector<std::string>> RunDateQueries = {
-    {"--format", "jsonl"},
-    {"--format", "csv", "rare"},
-    {"--format", "tsv", "--kind", "mail", "--name", "M1*"},
-};
 
 // Read once from a file however its windows end, or by reads where it
 // cannot be mapped, or from a standard input that is the file at an

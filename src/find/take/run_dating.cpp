@@ -24,8 +24,8 @@ CalendarDate CloseRun(RunDating& dating, std::string_view closing_line)
 {
     EndRuns(dating.splitter);
     dating.date.reset();
-    const CalendarDate date = ClosingLineDate(closing_line);
-    return IsRealDate(date) ? date : CalendarDate {};
+    // None where its day does not exist.
+    return ClosingLineDate(closing_line);
 }
 
 CalendarDate ReadRunDateAhead(RunDating& dating, std::uint64_t resume_at)
